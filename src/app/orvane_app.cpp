@@ -12,6 +12,7 @@
 #include "core/update/client_update_service.h"
 #include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/focus/focus_return.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/focus/tool_tip_names.h"
 #include "features/auth/ui/widgets/grpc_auth_required_listener.h"
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
@@ -106,6 +107,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     setObjectName(MCPDebugKeys::orvaneApp());
     // Before any page exists, so every icon button's first tooltip names it.
     ToolTipNames::install(QCoreApplication::instance());
+    ButtonPressKeys::install(QCoreApplication::instance());
     returnFocusToReenabledControls();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -560,8 +561,16 @@ void TestLoginPage::liteSignInNamesTheMissingService()
         QVERIFY(submit->isVisible());
         const QRect button(submit->mapTo(dialog, QPoint()), submit->size());
         QVERIFY(dialog->rect().contains(button));
-        QWidget *viewport = dialog->findChild<QScrollArea *>()->viewport();
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        QWidget *viewport = scroll->viewport();
         QVERIFY(viewport->rect().contains(QRect(submit->mapTo(viewport, QPoint()), submit->size())));
+        // So does everything else, with nothing to scroll, in the window's start size.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        auto *forgot = child<QPushButton>(dialog, MCPDebugKeys::authOpenPasswordReset());
+        QVERIFY(forgot->isVisible());
+        QVERIFY(viewport->rect().contains(QRect(forgot->mapTo(viewport, QPoint()), forgot->size())));
         const QString suffix = (dark ? QStringLiteral("dark_") : QString()) + language;
         QVERIFY(Screens::shoot(dialog, QStringLiteral("login_lite_edition_%1.png").arg(suffix)));
         if (language == QLatin1String("en_US"))

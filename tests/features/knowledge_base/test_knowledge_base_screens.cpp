@@ -1,6 +1,7 @@
 #include "core/async/async_result.h"
 #include "core/debug/keys/knowledge_base.h"
 #include "core/state/timer_factory_provider.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "features/knowledge_base/presentation/providers/ingest_progress_providers.h"
@@ -514,12 +515,19 @@ void TestKnowledgeBaseScreens::indexPage()
     page.show();
     // Narrowest last: the page stands alone here, and a window keeps the
     // minimum height of its narrowest layout until it is laid out again.
-    for (const QSize size : {QSize(1280, 800), QSize(900, 760), QSize(560, 900)}) {
+    // 1024: the page in the shell's window at its start size.
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 730), QSize(900, 760), QSize(560, 900)}) {
         page.resize(size);
         QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::grid);
         settleKnowledgeScreens();
         QVERIFY(Screens::shoot(&page, QStringLiteral("kb_index_%1_%2.png").arg(size.width()).arg(suffix)));
         expectOneLanguage(&page, language);
+        // The subtitle shows whole, on as many lines as it needs.
+        auto *subtitle = page.findChild<ElidingLabel *>(MCPDebugKeys::knowledgePageSubtitle());
+        QVERIFY(subtitle);
+        QCOMPARE(subtitle->text().replace(QLatin1Char('\n'), QString()).remove(QLatin1Char(' ')),
+                 subtitle->fullText().remove(QLatin1Char(' ')));
+        QCOMPARE(subtitle->visibleRegion().boundingRect(), subtitle->rect());
         if (size.width() == 900) {
             page.setHomeView(KnowledgeIndexPage::HomeView::filePool);
             QTRY_VERIFY(page.filePool()->isVisible());

@@ -8,11 +8,14 @@
 
 #include "features/settings/settings_test_support.h"
 #include "support/app_test.h"
+#include "support/feedback_frame.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace tc = tessaramundelion::common;
 
@@ -57,6 +60,8 @@ private Q_SLOTS:
     void developerSwitchesReportRefusals();
     void switchIsDisabledWhileItsFlagReloads();
     void updatesDisabledOnlyWarn();
+    void updateNoticeKeepsClearOfTheAboutRows_data();
+    void updateNoticeKeepsClearOfTheAboutRows();
     void nodeAgentOfferedFirstThenInterface();
     void confirmedNodeUpdateReloadsTheVersion();
     void failedCheckClearsTheFlag();
@@ -256,6 +261,45 @@ void TestSettingsSections::updatesDisabledOnlyWarn()
     QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, h.t(QStringLiteral("settings.about.update_disabled")));
     QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
     QVERIFY(!h.updates.calls.contains(QStringLiteral("checkAll")));
+}
+
+void TestSettingsSections::updateNoticeKeepsClearOfTheAboutRows_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &language : Screens::languageTags())
+        QTest::newRow(qPrintable(language)) << language;
+}
+
+// Scrolled down to the About card, as a user who checks for updates sees
+// it: the notice that this edition has no online update leaves the row
+// pressed and the rows after it in view.
+void TestSettingsSections::updateNoticeKeepsClearOfTheAboutRows()
+{
+    QFETCH(QString, language);
+    SettingsHarness h({}, language);
+    auto *page = new SettingsPage(h.scope);
+    FeedbackFrame frame(h.scope, page, QSize(1280, 800));
+    // Bars centre right of the open sidebar, as the shell places them at this width.
+    frame.listener->setContentLeftInset(256);
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QCoreApplication::processEvents();
+    auto *scroll = page->findChild<QScrollArea *>(MCPDebugKeys::settingsPageScroll());
+    QVERIFY(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    auto *update = page->findChild<SettingsTile *>(QStringLiteral("settings_check_update"));
+    auto *licenses = page->findChild<SettingsTile *>(QStringLiteral("settings_licenses_entry"));
+    QVERIFY(update && licenses);
+    QCOMPARE(licenses->visibleRegion().boundingRect(), licenses->rect());
+    update->tap();
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
+    QTRY_VERIFY(frame.barShown());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(frame.barClearOf(update));
+    QVERIFY(frame.barClearOf(licenses));
+    QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
+    QVERIFY(Screens::shoot(&frame.window, QStringLiteral("settings_update_notice_%1.png").arg(language)));
 }
 
 void TestSettingsSections::nodeAgentOfferedFirstThenInterface()

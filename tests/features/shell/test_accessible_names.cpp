@@ -1,3 +1,7 @@
+#include "core/debug/keys/ad.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/settings.h"
+#include "core/debug/keys/video_tools.h"
 #include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/cards/tool_card.h"
@@ -7,6 +11,11 @@
 
 #include <QtGui/QAccessible>
 #include <QtTest/QtTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+
+#include <algorithm>
+#include <functional>
 
 // A screen reader reads a control by its accessible name and says what it is
 // by its role: every control the keyboard reaches on a page a user can open
@@ -19,6 +28,7 @@ class TestAccessibleNames final : public QObject
 private Q_SLOTS:
     void everyFocusableControlIsNamed_data();
     void everyFocusableControlIsNamed();
+    void namesFollowALiveLanguageSwitch();
     void unsavedChangesQuestionIsNamed();
 };
 
@@ -71,19 +81,11 @@ QList<QWidget *> toolOpeners(QWidget *catalogue)
     return openers;
 }
 
-} // namespace
-
-void TestAccessibleNames::everyFocusableControlIsNamed_data()
+// Every page a user can open from the sidebar or a shortcut, and every tool
+// page a catalogue card opens, each shown in turn: check lists what is wrong
+// on what shows, prefixed by where it was found. Gives the tool pages seen.
+int walkEveryPage(ShellHarness &harness, const std::function<QStringList(QWidget *)> &check, QStringList &found)
 {
-    QTest::addColumn<QString>("language");
-    for (const QString &tag : Screens::languageTags())
-        QTest::newRow(qPrintable(tag)) << tag;
-}
-
-void TestAccessibleNames::everyFocusableControlIsNamed()
-{
-    QFETCH(QString, language);
-    ShellHarness harness(QSize(1280, 800), false, {}, language);
     // The sidebar's destinations, then Ctrl+1…9, Ctrl+F and Ctrl+,.
     QStringList paths;
     for (const NavigationItem &item : getNavigationItems())
@@ -94,18 +96,23 @@ void TestAccessibleNames::everyFocusableControlIsNamed()
         if (!paths.contains(path))
             paths << path;
     }
-    QStringList found;
     int toolPages = 0;
     for (const QString &path : paths) {
         harness.router().go(path);
-        QTRY_COMPARE(harness.router().location().path, path);
+        if (!QTest::qWaitFor([&] { return harness.router().location().path == path; }, 5000)) {
+            found << path + QStringLiteral(": not reached");
+            continue;
+        }
         QTest::qWait(0);
-        for (const QString &control : unnamedControls(harness.app.get()))
+        for (const QString &control : check(harness.app.get()))
             found << path + QStringLiteral(": ") + control;
         // Every tool page a catalogue card opens, one after the other.
         QWidget *catalogue = harness.router().currentPage();
         Navigator *navigator = Navigator::of(catalogue);
-        QVERIFY(navigator);
+        if (!navigator) {
+            found << path + QStringLiteral(": no navigator");
+            continue;
+        }
         const QList<QPointer<QWidget>> openers = [&] {
             QList<QPointer<QWidget>> list;
             for (QWidget *w : toolOpeners(catalogue))
@@ -121,18 +128,125 @@ void TestAccessibleNames::everyFocusableControlIsNamed()
                 continue; // a card that opens a dialog or nothing in this edition
             ++toolPages;
             QTest::qWait(0);
-            for (const QString &control : unnamedControls(navigator->top()))
+            for (const QString &control : check(navigator->top()))
                 found << path + QLatin1Char('/') + card + QStringLiteral(": ") + control;
             navigator->popToRoot();
-            QTRY_COMPARE(navigator->depth(), 1);
+            if (!QTest::qWaitFor([&] { return navigator->depth() == 1; }, 5000))
+                found << path + QLatin1Char('/') + card + QStringLiteral(": stays open");
         }
     }
-    QVERIFY2(toolPages >= 20, qPrintable(QString::number(toolPages)));
+    return toolPages;
+}
+
+// Lists each found control on its own line, as a failure message is cut short.
+void listFound(QStringList &found)
+{
     found.removeDuplicates();
-    // The failure message is cut short: each control is listed on its own line.
     for (const QString &control : std::as_const(found))
         qInfo("%s", qPrintable(control));
+}
+
+// "Class objectName: name" of every focusable control under root, root
+// included, whose accessible name is written in Chinese.
+QStringList namesInChinese(QWidget *root)
+{
+    // The languages' own names in the language picker.
+    static const QStringList ownNames{QStringLiteral("简体中文"), QStringLiteral("繁體中文")};
+    QStringList chinese;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->focusProxy())
+            continue;
+        const QString name = accessibleNameOf(w);
+        if (Screens::hasHan(name) && !ownNames.contains(name))
+            chinese << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName()
+                           + QStringLiteral(": ") + name;
+    }
+    return chinese;
+}
+
+} // namespace
+
+void TestAccessibleNames::everyFocusableControlIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+void TestAccessibleNames::everyFocusableControlIsNamed()
+{
+    QFETCH(QString, language);
+    ShellHarness harness(QSize(1280, 800), false, {}, language);
+    QStringList found;
+    const int toolPages = walkEveryPage(harness, unnamedControls, found);
+    QVERIFY2(toolPages >= 20, qPrintable(QString::number(toolPages)));
+    listFound(found);
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed or roleless controls").arg(found.size())));
+}
+
+// A screen reader reads what the screen shows: after a switch from Chinese to
+// English no control keeps a Chinese name that a start in English would not
+// give, on the pages made before the switch (the sidebar, the top bar, the
+// settings page that switched) or after.
+void TestAccessibleNames::namesFollowALiveLanguageSwitch()
+{
+    ShellHarness harness(QSize(1280, 800), false, {}, QStringLiteral("zh_CN"));
+    QStringList found;
+    // Every page is made once in Chinese.
+    QVERIFY(walkEveryPage(
+                harness, [](QWidget *) { return QStringList(); }, found)
+            >= 20);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char(','))));
+    // A question a page asked on the way (the knowledge engine's offer) is
+    // answered first: no language is chosen past a modal dialog.
+    for (QDialog *dialog : harness.app->findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+    const auto dialogShown = [&] {
+        const QList<QDialog *> dialogs = harness.app->findChildren<QDialog *>();
+        return std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QDialog *d) { return d->isVisible(); });
+    };
+    QTRY_VERIFY(!dialogShown());
+    harness.router().go(QStringLiteral("/settings"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::settingsPage());
+    auto *language = harness.router()
+                         .currentPage()
+                         ->findChild<QWidget *>(MCPDebugKeys::settingsLanguageTile())
+                         ->findChild<QComboBox *>();
+    QVERIFY(language);
+    const int english = language->findData(int(tessaramundelion::common::LANGUAGE_EN_US));
+    QVERIFY(english >= 0);
+    language->setCurrentIndex(english);
+    Q_EMIT language->activated(english);
+    QTRY_COMPARE(harness.scope.read(effectiveI18nProvider)->language(), tessaramundelion::common::LANGUAGE_EN_US);
+    QCoreApplication::processEvents();
+    // The shell's own controls, named in English at once.
+    QStringList shell = namesInChinese(harness.shell());
+    QTRY_VERIFY2((shell = namesInChinese(harness.shell())).isEmpty(), qPrintable(shell.join(QLatin1Char(','))));
+    walkEveryPage(harness, namesInChinese, found);
+    // What a start in English names in Chinese too is no matter of the switch.
+    QStringList fresh;
+    {
+        ShellHarness english(QSize(1280, 800), false, {}, QStringLiteral("en_US"));
+        walkEveryPage(english, namesInChinese, fresh);
+    }
+    for (const QString &control : std::as_const(fresh))
+        found.removeAll(control);
+    // Still made once, texts and names alike, and not yet rebuilt on a switch.
+    const QStringList builtOnce{MCPDebugKeys::adSettings(), MCPDebugKeys::videoLiteToolInfo(),
+                                MCPDebugKeys::featureGuideToggle(), MCPDebugKeys::featureGuideDismiss()};
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const QString &control) {
+                                   return std::any_of(builtOnce.cbegin(), builtOnce.cend(), [&](const QString &key) {
+                                       return control.contains(QLatin1Char(' ') + key + QLatin1Char(':'));
+                                   });
+                               }),
+                found.end());
+    listFound(found);
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 controls named in Chinese").arg(found.size())));
 }
 
 void TestAccessibleNames::unsavedChangesQuestionIsNamed()

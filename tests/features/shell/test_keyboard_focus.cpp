@@ -1,24 +1,32 @@
 #include "app/orvane_app.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/debug/keys/shell.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
+#include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/router/app_router.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 namespace tc = tessaramundelion::common;
 
@@ -52,6 +60,8 @@ class TestKeyboardFocus final : public QObject
 private Q_SLOTS:
     void closedDialogGivesFocusBack_data();
     void closedDialogGivesFocusBack();
+    void returnAndSpacePressTheFocusedButton_data();
+    void returnAndSpacePressTheFocusedButton();
     void homeTabAfterSettingsTileShowsFocus();
     void shortcutKeepsFocusOnThePage_data();
     void shortcutKeepsFocusOnThePage();
@@ -95,6 +105,63 @@ void TestKeyboardFocus::closedDialogGivesFocusBack()
     // The window's shortcuts work at once.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(h.app->router().location().path, QStringLiteral("/"));
+}
+
+void TestKeyboardFocus::returnAndSpacePressTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char *button : {"merge_add_files", "sidebar_toggle"}) {
+        QTest::addRow("%s return", button) << button << int(Qt::Key_Return);
+        QTest::addRow("%s enter", button) << button << int(Qt::Key_Enter);
+        QTest::addRow("%s space", button) << button << int(Qt::Key_Space);
+    }
+}
+
+// Return, Enter and Space each press the focused button, a push button on a
+// tool page (the merge's add button, files listed) as a tool button of the
+// shell (the sidebar's collapse tab).
+void TestKeyboardFocus::returnAndSpacePressTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    FakePlatform platform;
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QAbstractButton *focused = nullptr;
+    std::function<bool()> pressed;
+    if (button == QLatin1String("merge_add_files")) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("one.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+            painter.drawText(QPointF(100, 100), QStringLiteral("one"));
+        }
+        h.app->router().go(QStringLiteral("/document-tools"));
+        QTRY_VERIFY(h.app->router().currentPage());
+        Navigator *navigator = Navigator::of(h.app->router().currentPage());
+        QVERIFY(navigator);
+        navigator->push(DocumentToolsPage::createToolPage(h.scope, QStringLiteral("merge_pdf")));
+        QTRY_COMPARE(navigator->depth(), 2);
+        auto *merge = qobject_cast<PdfMergePage *>(navigator->top());
+        QVERIFY(merge);
+        waitForTask(merge->addFilesFromPaths({pdf}));
+        QTRY_COMPARE(merge->files().size(), 1);
+        focused = merge->findChild<QPushButton *>(MCPDebugKeys::pdfMergeAddFiles());
+        const qsizetype asked = platform.filePicker->fileRequests.size();
+        pressed = [&platform, asked] { return platform.filePicker->fileRequests.size() == asked + 1; };
+    } else {
+        focused = h.app->findChild<QToolButton *>(MCPDebugKeys::sidebarCollapseToggle());
+        const std::optional<bool> expanded = h.scope.read(navExpandedProvider);
+        pressed = [&h, expanded] { return h.scope.read(navExpandedProvider) != expanded; };
+    }
+    QVERIFY(focused);
+    QTRY_VERIFY(focused->isVisible() && focused->isEnabled());
+    focused->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QTest::keyClick(focused, Qt::Key(key));
+    QTRY_VERIFY(pressed());
 }
 
 void TestKeyboardFocus::homeTabAfterSettingsTileShowsFocus()

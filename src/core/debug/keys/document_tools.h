@@ -72,6 +72,7 @@
     X(fileHashValues, "file_hash_values")                                                                              \
     X(fileHashVerifyBox, "file_hash_verify_box")                                                                       \
     X(fileHashVerifyMessage, "file_hash_verify_message")                                                               \
+    X(imagesToPdfAddFiles, "images_to_pdf_add_files")                                                                  \
     X(imagesToPdfCard, "images_to_pdf_card")                                                                           \
     X(imagesToPdfClear, "images_to_pdf_clear")                                                                         \
     X(imagesToPdfDelete, "images_to_pdf_delete")                                                                       \
@@ -95,6 +96,7 @@
     X(pdfFileUnreadable, "pdf_file_unreadable")                                                                        \
     X(pdfInfoChip, "pdf_info_chip")                                                                                    \
     X(pdfInfoChipText, "pdf_info_chip_text")                                                                           \
+    X(pdfMergeAddFiles, "pdf_merge_add_files")                                                                         \
     X(pdfMergeClear, "pdf_merge_clear")                                                                                \
     X(pdfMergeDelete, "pdf_merge_delete")                                                                              \
     X(pdfMergeFileCard, "pdf_merge_file_card")                                                                         \

@@ -1,8 +1,12 @@
 #include "core/widgets/focus/pressable.h"
 
+#include "core/widgets/focus/app_event_filter.h"
+
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -79,6 +83,42 @@ QAccessibleInterface *pressableFactory(const QString &, QObject *object)
     return nullptr;
 }
 
+// The focused push or tool button that Return or Enter should press: Qt
+// presses a dialog's default buttons itself.
+QAbstractButton *buttonPressedByReturn(QObject *watched, const QKeyEvent *event)
+{
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || (event->modifiers() & ~Qt::KeypadModifier))
+        return nullptr;
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || !button->hasFocus() || !button->isEnabled())
+        return nullptr;
+    if (auto *push = qobject_cast<QPushButton *>(button))
+        return push->autoDefault() || push->isDefault() ? nullptr : push;
+    return qobject_cast<QToolButton *>(button);
+}
+
+class ReturnPressFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        QAbstractButton *button = buttonPressedByReturn(watched, key);
+        if (!button)
+            return false;
+        // The focused button's key, before any shortcut on Return.
+        event->accept();
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
 
 void exposeAsPushButton(QWidget *widget, std::function<void()> press)
@@ -102,4 +142,9 @@ bool isPressKey(const QKeyEvent *event)
 {
     const int key = event->key();
     return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat();
+}
+
+void ButtonPressKeys::install(QCoreApplication *app)
+{
+    installApplicationFilterOnce<ReturnPressFilter>(app, QStringLiteral("button_press_keys"));
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QCoreApplication;
 class QKeyEvent;
 
 // For a widget that paints itself as something to press (a card, a sidebar
@@ -14,3 +15,9 @@ void exposeAsPushButton(QWidget *widget, std::function<void()> press);
 
 // Enter, Return or Space, not repeated by a held key: what presses a button.
 bool isPressKey(const QKeyEvent *event);
+
+// Qt gives Return and Enter only to a dialog's default buttons; once this is
+// installed, they press every focused push or tool button as Space does.
+namespace ButtonPressKeys {
+void install(QCoreApplication *app);
+}

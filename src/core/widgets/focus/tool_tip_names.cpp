@@ -1,14 +1,16 @@
 #include "core/widgets/focus/tool_tip_names.h"
 
-#include <QtCore/QCoreApplication>
+#include "core/widgets/focus/app_event_filter.h"
+
 #include <QtCore/QEvent>
 #include <QtWidgets/QWidget>
 
 namespace {
 
-// The name this filter gave: while the widget still has it, a later tooltip
-// replaces it; a name set since then is the widget's own.
-constexpr char kNamedByToolTip[] = "orvaneNameFromToolTip";
+// The tooltip the widget had before: a name that only repeated it (given by
+// this filter or copied by the widget itself) follows the new one; any
+// other name is the widget's own.
+constexpr char kLastToolTip[] = "orvaneLastToolTip";
 
 class ToolTipNameFilter final : public QObject
 {
@@ -21,11 +23,15 @@ protected:
         if (event->type() != QEvent::ToolTipChange || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        const QString current = widget->accessibleName();
-        if (!current.isEmpty() && current != widget->property(kNamedByToolTip).toString())
+        const QString tip = widget->toolTip();
+        // A tooltip taken away (a sidebar row that shows its label) leaves the name.
+        if (tip.isEmpty())
             return false;
-        widget->setAccessibleName(widget->toolTip());
-        widget->setProperty(kNamedByToolTip, widget->toolTip());
+        const QString current = widget->accessibleName();
+        const QString last = widget->property(kLastToolTip).toString();
+        widget->setProperty(kLastToolTip, tip);
+        if (current.isEmpty() || current == last)
+            widget->setAccessibleName(tip);
         return false;
     }
 };
@@ -34,11 +40,5 @@ protected:
 
 void ToolTipNames::install(QCoreApplication *app)
 {
-    // Found by name: the filter has no meta-object of its own to cast to.
-    const QString name = QStringLiteral("tool_tip_names");
-    if (!app || app->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return;
-    auto *filter = new ToolTipNameFilter(app);
-    filter->setObjectName(name);
-    app->installEventFilter(filter);
+    installApplicationFilterOnce<ToolTipNameFilter>(app, QStringLiteral("tool_tip_names"));
 }

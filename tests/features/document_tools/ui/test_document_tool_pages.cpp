@@ -647,7 +647,7 @@ void TestDocumentToolPages::mergeListOperations()
 
     // The same file twice: two entries, kept apart, merged twice.
     m_platform.filePicker->answers.push_back({a});
-    toolPageChild<QPushButton>(&page, QStringLiteral("pdf_merge_add_files"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::pdfMergeAddFiles())->click();
     QTRY_COMPARE(page.files().size(), 4);
     QCOMPARE(page.files().at(3).path, page.files().at(2).path);
     QVERIFY(page.files().at(3).entryId != page.files().at(2).entryId);

@@ -22,7 +22,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 // A notice on a PDF page sits clear of the page's run button and of the
 // result a run ended with, at the window's start size.
@@ -81,7 +83,16 @@ void TestToolPageNotices::noticeKeepsClearOfTheRun()
         page = new ImagesToPdfPage(container);
         start = MCPDebugKeys::documentToolAction(QStringLiteral("images_to_pdf"), QStringLiteral("start"));
     }
-    FeedbackFrame frame(container, page, QSize(1280, 800));
+    // The split page stands where the shell shows it at the window's start
+    // size: right of the open sidebar, below the menu and the top bar.
+    QWidget *shown = page;
+    if (screen == QLatin1String("split")) {
+        shown = new QWidget;
+        auto *place = new QVBoxLayout(shown);
+        place->setContentsMargins(256, 80, 0, 0);
+        place->addWidget(page);
+    }
+    FeedbackFrame frame(container, shown, QSize(1280, 800));
     // Bars centre right of the open sidebar, as the shell places them at this width.
     frame.listener->setContentLeftInset(256);
     QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
@@ -121,6 +132,10 @@ void TestToolPageNotices::noticeKeepsClearOfTheRun()
         QVERIFY(frame.barClearOf(message));
         auto *card = page->findChild<QWidget *>(MCPDebugKeys::documentResultCard());
         QVERIFY(frame.barClearOf(card));
+        // Nor the range to correct.
+        auto *range = page->findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange());
+        QVERIFY(range && range->isVisible());
+        QVERIFY(frame.barClearOf(range));
     }
     // The bar stays in the window, whole.
     QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));

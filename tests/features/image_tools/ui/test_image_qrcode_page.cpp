@@ -28,6 +28,7 @@
 #include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
+#include "support/feedback_frame.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void previewGeometry();
     void saveWritesNamedFiles();
     void cancelledFolderPickerSavesNothing();
+    void saveNoticeKeepsClearOfTheButton_data();
+    void saveNoticeKeepsClearOfTheButton();
     void decodeDrops();
     void decodeWithoutCode();
     void decodedTextActions_data();
@@ -485,6 +488,44 @@ void TestImageQrcodePage::cancelledFolderPickerSavesNothing()
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("请输入二维码内容"));
     QCOMPARE(m_platform.filePicker->folderRequests.size(), asked);
+}
+
+void TestImageQrcodePage::saveNoticeKeepsClearOfTheButton_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &language : Screens::languageTags())
+        QTest::newRow(qPrintable(language)) << language;
+}
+
+// The notice of a save leaves the save button in view, to save again.
+void TestImageQrcodePage::saveNoticeKeepsClearOfTheButton()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    ProviderContainer container(Screens::languageOverrides(language));
+    auto *page = new ImageQRCodePage(container);
+    FeedbackFrame frame(container, page, QSize(1280, 800));
+    // Bars centre right of the open sidebar, as the shell places them at this width.
+    frame.listener->setContentLeftInset(256);
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    page->setContent(QStringLiteral("https://example.com/a"));
+    auto *save = page->findChild<QPushButton *>(MCPDebugKeys::qrcodeSave());
+    QVERIFY(save);
+    // Scrolled down to the button, as a user who presses it sees it.
+    auto *scroll = page->generatePanel()->findChild<QScrollArea *>();
+    QCoreApplication::processEvents();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QVERIFY(save->visibleRegion().boundingRect() == save->rect());
+    m_platform.filePicker->answers.push_back({dir.path()});
+    waitForTask(page->saveQRCode());
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
+    QTRY_VERIFY(frame.barShown());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(frame.barClearOf(save));
+    QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
+    QVERIFY(Screens::shoot(&frame.window, QStringLiteral("image_qrcode_save_notice_%1.png").arg(language)));
 }
 
 void TestImageQrcodePage::decodeDrops()

@@ -26,6 +26,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
@@ -35,11 +37,13 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
     auto *body = new QWidget;
+    m_body = body;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(4, 0, 12, 0);
     column->setSpacing(0);
@@ -367,6 +371,31 @@ void LoginPage::refresh()
         field->setLoading(m_captchaLoading[slot(purpose)]);
         field->setCaptcha(m_captchas[slot(purpose)]);
     }
+}
+
+void LoginPage::fitHeightToContent(int maxHeight)
+{
+    m_fitMaxHeight = maxHeight;
+    m_body->installEventFilter(this);
+    fitHeight();
+}
+
+void LoginPage::fitHeight()
+{
+    if (m_fitMaxHeight <= 0)
+        return;
+    // A longer sentence (a wrapped message in English) makes the form taller.
+    const int width = m_scroll->viewport()->width() > 1 ? m_scroll->viewport()->width() : this->width();
+    const int needed = m_body->hasHeightForWidth() ? m_body->heightForWidth(width) : m_body->sizeHint().height();
+    const int footer = m_close->sizeHint().height() + std::max(0, layout()->spacing());
+    m_scroll->setFixedHeight(std::min(needed, m_fitMaxHeight - footer));
+}
+
+bool LoginPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoginPage::changeEvent(QEvent *event)

@@ -14,6 +14,7 @@ class AuthMessageBanner;
 class AuthTextField;
 class ProgressRing;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -31,6 +32,9 @@ public:
 
     // 0: login, 1: registration.
     int currentTab() const;
+    // In a dialog: the page is as tall as what it shows needs, up to
+    // maxHeight, so nothing scrolls while that fits.
+    void fitHeightToContent(int maxHeight);
 
 Q_SIGNALS:
     // The close button: the holder closes the page.
@@ -40,9 +44,11 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTabStrip(QVBoxLayout *column, QWidget *body);
+    void fitHeight();
     void buildMessageSlot(QVBoxLayout *column, QWidget *body);
     void buildFooter(QVBoxLayout *outer);
     struct LoginForm
@@ -104,6 +110,9 @@ private:
     std::optional<QString> m_localMessage;
     bool m_localIsError = false;
 
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
+    int m_fitMaxHeight = 0;
     QWidget *m_tabStrip = nullptr;
     QPushButton *m_loginTab = nullptr;
     QPushButton *m_registerTab = nullptr;

@@ -76,8 +76,10 @@ QCoro::Task<> showAuthLoginDialog(ProviderContainer &container, QWidget *context
             ScaffoldMessengerX::showSuccess(
                 *scope, i18n::tr(scope, QStringLiteral("auth.login_success"), QStringLiteral("登录成功")));
     });
-    page->setFixedHeight(540);
     dialog->setContent(page);
+    // Everything in view without scrolling, as far as the dialog's height allows.
+    const QMargins margins = dialog->layout()->contentsMargins();
+    page->fitHeightToContent(dialog->maximumHeight() - margins.top() - margins.bottom());
     QObject::connect(page, &LoginPage::closeRequested, dialog, &QDialog::reject);
     openDialog() = dialog;
     dialog->open();

@@ -114,6 +114,8 @@ void KnowledgeIndexPage::buildMain()
     titles->addWidget(m_title);
     m_subtitle = new ElidingLabel(header);
     m_subtitle->setObjectName(MCPDebugKeys::knowledgePageSubtitle());
+    // Shown whole: it wraps beside the actions rather than being cut.
+    m_subtitle->setMaximumLines(8);
     titles->addWidget(m_subtitle);
     titles->addStretch();
     titleRow->addLayout(titles, 1);
@@ -229,8 +231,6 @@ void KnowledgeIndexPage::layoutHeader()
 {
     const bool compact = AppLayoutConstraints::isCompact(width());
     m_headerLayout->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    // One line beside the actions, two when they stand below.
-    m_subtitle->setMaximumLines(compact ? 2 : 1);
     // Beside the title the actions wrap towards the right, and the title keeps
     // room for itself before they take it.
     m_actionsWrap->setRunAlignment((compact ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);

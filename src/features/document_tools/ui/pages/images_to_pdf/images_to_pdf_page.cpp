@@ -124,7 +124,7 @@ QWidget *ImagesToPdfPage::buildImageList()
     dropColumn->setContentsMargins(0, 0, 0, 0);
     m_list = new DocumentFileListPanel(m_theme, {.badgeIcon = QStringLiteral("image"),
                                                  .addText = t("document_tools.add_images", "添加图片"),
-                                                 .addButtonName = QStringLiteral("images_to_pdf_add_files"),
+                                                 .addButtonName = MCPDebugKeys::imagesToPdfAddFiles(),
                                                  .hintText = t("document_tools.drag_to_reorder_images",
                                                                "拖拽图片卡片可调整顺序，也可以继续拖入更多图片")});
     connect(m_list, &DocumentFileListPanel::addRequested, this, [this] { fireAndForget(selectFiles()); });

@@ -91,7 +91,7 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     m_list = new DocumentFileListPanel(
         m_theme, {.badgeIcon = QStringLiteral("picture_as_pdf"),
                   .addText = t("document_tools.add_pdf_files", "Add PDF Files"),
-                  .addButtonName = QStringLiteral("pdf_merge_add_files"),
+                  .addButtonName = MCPDebugKeys::pdfMergeAddFiles(),
                   .hintText = t("document_tools.drag_to_reorder", "Drag file cards to adjust merge order")});
     connect(m_list, &DocumentFileListPanel::addRequested, this, [this] { fireAndForget(selectFiles()); });
     connect(m_list, &DocumentFileListPanel::reordered, this, &PdfMergePage::onReorder);

@@ -2,6 +2,7 @@
 
 #include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -210,6 +211,8 @@ QWidget *PdfSplitOptionsPanel::buildRangeCard()
     m_range->setPlaceholderText(i18n::tr(&m_container, QStringLiteral("document_tools.page_range_example"),
                                          QStringLiteral("例如: 1-5, 8, 10-15")));
     m_range->setMinimumHeight(36);
+    // A refused range is corrected here while its notice shows.
+    AppFeedbackListener::keepClearOfNotices(m_range);
     connect(m_range, &QLineEdit::textEdited, this, &PdfSplitOptionsPanel::rangeTextChanged);
     return new OptionCard(
         m_theme, i18n::tr(&m_container, QStringLiteral("document_tools.page_range"), QStringLiteral("页面范围")),

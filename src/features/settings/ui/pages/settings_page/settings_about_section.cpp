@@ -5,6 +5,7 @@
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -78,6 +79,10 @@ void SettingsPage::buildAboutSection()
     connect(m_licenseTile, &SettingsTile::tapped, this, &SettingsPage::openLicenses);
     for (SettingsTile *tile : {m_versionTile, m_scopeTile, m_logsTile, m_updateTile, m_licenseTile})
         m_about->addEntry(tile);
+    // The answer to a check for updates is a notice: it leaves the row pressed
+    // and the one after it in view.
+    AppFeedbackListener::keepClearOfNotices(m_updateTile);
+    AppFeedbackListener::keepClearOfNotices(m_licenseTile);
     renderUpdateTile();
 }
 
