@@ -199,6 +199,28 @@ function(app_test name)
     TIMEOUT 300)
 endfunction()
 
+# clang 14 in C++20 mode rejects qpdf's JSON header (a vector of the class
+# being defined). orvane_qpdf_sources(target source...): the target's files
+# that include qpdf, which need nothing newer than C++17, compile at
+# ORVANE_QPDF_CLANG_OPTIONS under clang, without the precompiled header (built
+# at C++20). Only the fuzz build uses clang, so in every build
+# test_clang_sources (tests/CMakeLists.txt) compiles them with clang as that
+# build does, syntax only.
+set(ORVANE_QPDF_CLANG_OPTIONS -std=c++17 -Wno-c++20-extensions)
+function(orvane_qpdf_sources target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set_source_files_properties(${ARGN} PROPERTIES
+      COMPILE_OPTIONS "${ORVANE_QPDF_CLANG_OPTIONS}" SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+  set(files)
+  foreach(source IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND files "${source}")
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY ORVANE_QPDF_SOURCES ${files})
+  set_property(GLOBAL APPEND PROPERTY ORVANE_QPDF_TARGETS ${target})
+endfunction()
+
 # A target whose headers declare no Q_OBJECT or Q_GADGET class gets an empty
 # mocs_compilation.cpp; loading the precompiled header would cost it half a
 # second, so it compiles without. Every AUTOMOC target also runs moc through

@@ -9,7 +9,8 @@ namespace {
 
 // The chat answer: the first byte sets the size of the streamed steps; the
 // answer shown while it streams is at every step the whole answer so far,
-// sanitised at once.
+// sanitised at once. A stream brings decoded text, whole characters, so a
+// step never ends inside a surrogate pair.
 void chatAnswer(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
@@ -20,6 +21,8 @@ void chatAnswer(QByteArrayView bytes)
     const qsizetype step = 1 + quint8(bytes[0]) % 32;
     GrowingVisibleContent growing;
     for (qsizetype end = step; end < text->size() + step; end += step) {
+        if (end < text->size() && text->at(end).isLowSurrogate())
+            ++end;
         const QString prefix = text->left(std::min(end, text->size()));
         Fuzz::require(growing.update(prefix) == MessageSanitizer::visibleContent(prefix),
                       "a streamed answer equals the whole answer");

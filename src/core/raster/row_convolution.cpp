@@ -1,5 +1,7 @@
 #include "core/raster/row_convolution.h"
 
+#include "base/cpu_clones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -8,15 +10,13 @@ namespace {
 
 // sum[i] += in[i] * weight: the inner loops, vectorised (and built twice, the
 // wider copy chosen at run time where the processor has it).
-__attribute__((target_clones("avx2", "default"))) void accumulate(int *__restrict sum, const int *__restrict in,
-                                                                  int weight, int n)
+ORVANE_AVX2_CLONES void accumulate(int *__restrict sum, const int *__restrict in, int weight, int n)
 {
     for (int i = 0; i < n; ++i)
         sum[i] += in[i] * weight;
 }
 
-__attribute__((target_clones("avx2", "default"))) void accumulateBytes(int *__restrict sum, const uchar *__restrict in,
-                                                                       int weight, size_t n)
+ORVANE_AVX2_CLONES void accumulateBytes(int *__restrict sum, const uchar *__restrict in, int weight, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         sum[i] += int(in[i]) * weight;

@@ -2,7 +2,7 @@
 
 #include "core/raster/image_containers.h"
 #include "core/raster/raster_decoder.h"
-#include "features/document_tools/pdf/pdf_work.h"
+#include "features/document_tools/pdf/unreadable_image_error.h"
 
 #include <QtGui/QImage>
 

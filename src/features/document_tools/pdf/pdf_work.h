@@ -5,6 +5,7 @@
 #include "core/file/file_read_budget.h"
 #include "core/file/safe_output_file.h"
 #include "features/document_tools/domain/pdf_requests.h"
+#include "features/document_tools/pdf/unreadable_image_error.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -103,21 +104,6 @@ class PdfNoPagesError final : public FormatError
 {
 public:
     using FormatError::FormatError;
-};
-
-// Pictures given to images to PDF that do not decode. The message is the
-// user's sentence naming every one, in the interface language, as a merge
-// names the PDFs it cannot read; path() is the first.
-class UnreadableImageError final : public FormatError
-{
-public:
-    explicit UnreadableImageError(const QStringList &paths);
-
-    const QString &path() const { return m_paths.front(); }
-    const QStringList &paths() const { return m_paths; }
-
-private:
-    QStringList m_paths;
 };
 
 // The PDF service's work through the engine bridge: merge, split, page

@@ -8,7 +8,7 @@
 // or drop bytes (filterBytes). Case mapping and trimming go 32 bytes at a time
 // through runs without a character that may change case (mapAsciiCaseRun) or
 // be white space (copyRunWithoutWhitespace), one character at a time
-// otherwise. Those three are built twice (target_clones: AVX2 and plain
+// otherwise. Those three are built twice (ORVANE_AVX2_CLONES: AVX2 and plain
 // x86-64).
 // Case mapping on bytes holds only because each character maps on its own
 // and the lead bytes a run passes belong to characters without case (the
@@ -18,6 +18,8 @@
 #include "features/document_tools/data/services/text_transform_service.h"
 
 #include "features/document_tools/data/services/text_rules.h"
+
+#include "base/cpu_clones.h"
 
 #include <QtCore/QSysInfo>
 
@@ -92,7 +94,7 @@ Q_ALWAYS_INLINE void addUtf8Faults(Utf8Lanes &faults, const uchar *p)
 
 // Whether the bytes are UTF-8 by the rules of Qt's strict decoder, ending
 // with a whole character.
-__attribute__((target_clones("avx2", "default"))) bool isWholeUtf8(const uchar *bytes, qsizetype size)
+ORVANE_AVX2_CLONES bool isWholeUtf8(const uchar *bytes, qsizetype size)
 {
     // The first 32 bytes and the rest after the last 32 through a copy with
     // zeros around: no continuation is due before the text, and the zeros
@@ -140,8 +142,7 @@ struct Utf8Run
 // characters without case are passed: U+05C0 to U+0FFF, U+3000 to U+9FFF,
 // U+B000 to U+EFFF and from U+40000 (the test of every character holds this
 // to QString's mapping).
-__attribute__((target_clones("avx2", "default"))) Utf8Run mapAsciiCaseRun(const uchar *p, const uchar *const end,
-                                                                          char *o, uchar first)
+ORVANE_AVX2_CLONES Utf8Run mapAsciiCaseRun(const uchar *p, const uchar *const end, char *o, uchar first)
 {
     while (end - p >= 32) {
         Utf8Lanes bytes;
@@ -168,8 +169,7 @@ __attribute__((target_clones("avx2", "default"))) Utf8Run mapAsciiCaseRun(const 
 // such a space as it is, for what comes before it in a run is a kept
 // character that is not white space (p must not start with a space). A lead
 // byte with the byte after it tells the white space of more than one byte.
-__attribute__((target_clones("avx2", "default"))) Utf8Run copyRunWithoutWhitespace(const uchar *p,
-                                                                                   const uchar *const end, char *o)
+ORVANE_AVX2_CLONES Utf8Run copyRunWithoutWhitespace(const uchar *p, const uchar *const end, char *o)
 {
     while (end - p > 32) {
         Utf8Lanes bytes;
