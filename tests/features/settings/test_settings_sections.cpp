@@ -256,7 +256,7 @@ void TestSettingsSections::switchIsDisabledWhileItsFlagReloads()
 void TestSettingsSections::updatesDisabledOnlyWarn()
 {
     SettingsHarness h;
-    h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
+    h.find<SettingsTile>(MCPDebugKeys::settingsCheckUpdate())->tap();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
     QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, h.t(QStringLiteral("settings.about.update_disabled")));
     QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
@@ -287,8 +287,8 @@ void TestSettingsSections::updateNoticeKeepsClearOfTheAboutRows()
     QVERIFY(scroll);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
-    auto *update = page->findChild<SettingsTile *>(QStringLiteral("settings_check_update"));
-    auto *licenses = page->findChild<SettingsTile *>(QStringLiteral("settings_licenses_entry"));
+    auto *update = page->findChild<SettingsTile *>(MCPDebugKeys::settingsCheckUpdate());
+    auto *licenses = page->findChild<SettingsTile *>(MCPDebugKeys::settingsLicensesEntry());
     QVERIFY(update && licenses);
     QCOMPARE(licenses->visibleRegion().boundingRect(), licenses->rect());
     update->tap();
@@ -307,7 +307,7 @@ void TestSettingsSections::nodeAgentOfferedFirstThenInterface()
     SettingsHarness h;
     h.updates.enabled = true;
     h.updates.holdCheck = true;
-    auto *tile = h.find<SettingsTile>(QStringLiteral("settings_check_update"));
+    auto *tile = h.find<SettingsTile>(MCPDebugKeys::settingsCheckUpdate());
     tile->tap();
     QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isVisible());
     QVERIFY(!tile->isEnabled());
@@ -336,7 +336,7 @@ void TestSettingsSections::confirmedNodeUpdateReloadsTheVersion()
     SettingsHarness h;
     h.updates.enabled = true;
     h.updates.checks = {offered(ClientComponent::nodeAgent, QStringLiteral("1.0.0"), QStringLiteral("2.0.0"))};
-    auto *tile = h.find<SettingsTile>(QStringLiteral("settings_check_update"));
+    auto *tile = h.find<SettingsTile>(MCPDebugKeys::settingsCheckUpdate());
     QTRY_VERIFY(tile->subtitle().endsWith(QStringLiteral(": 1.0.0")));
     tile->tap();
     QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_nodeagent")));
@@ -353,18 +353,18 @@ void TestSettingsSections::failedCheckClearsTheFlag()
     SettingsHarness h;
     h.updates.enabled = true;
     h.updates.failCheck = true;
-    h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
+    h.find<SettingsTile>(MCPDebugKeys::settingsCheckUpdate())->tap();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::error));
     QCOMPARE(h.last(AppFeedbackSeverity::error)->message, h.t(QStringLiteral("settings.about.update_failed")));
     QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
-    QVERIFY(h.find<SettingsTile>(QStringLiteral("settings_check_update"))->isEnabled());
+    QVERIFY(h.find<SettingsTile>(MCPDebugKeys::settingsCheckUpdate())->isEnabled());
 }
 
 void TestSettingsSections::noUpdateShowsTheInformation()
 {
     SettingsHarness h;
     h.updates.enabled = true;
-    h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
+    h.find<SettingsTile>(MCPDebugKeys::settingsCheckUpdate())->tap();
     QTRY_VERIFY(SettingsHarness::openDialog());
     QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text()
             == h.t(QStringLiteral("settings.about.no_update")));

@@ -42,11 +42,13 @@
     X(settingsAppBar, "settings_app_bar")                                                                              \
     X(settingsAppearanceSection, "settings_appearance_section")                                                        \
     X(settingsCard, "settings_card")                                                                                   \
+    X(settingsCheckUpdate, "settings_check_update")                                                                    \
     X(settingsCheckUpdateProgress, "settings_check_update_progress")                                                   \
     X(settingsDeveloperModeTile, "settings_developer_mode_tile")                                                       \
     X(settingsDivider, "settings_divider")                                                                             \
     X(settingsExperimentalFeaturesSwitch, "settings_experimental_features_switch")                                     \
     X(settingsLanguageTile, "settings_language_tile")                                                                  \
+    X(settingsLicensesEntry, "settings_licenses_entry")                                                                \
     X(settingsLogoutCancel, "settings_logout_cancel")                                                                  \
     X(settingsLogoutConfirm, "settings_logout_confirm")                                                                \
     X(settingsLogoutDialog, "settings_logout_dialog")                                                                  \

@@ -262,9 +262,9 @@ QCoro::Task<> PdfSplitPage::startSplit()
         co_return;
     m_processing = false;
     showSplit(splitShownFor({.failureText = documentFailureText(container, result),
-                        .failed = !result.success(),
-                        .outputFiles = result.outputFiles.value_or(QStringList()),
-                        .warnings = result.warnings,
-                        .folder = *folder},
-                       documentTables(container)));
+                             .failed = !result.success(),
+                             .outputFiles = result.outputFiles.value_or(QStringList()),
+                             .warnings = result.warnings,
+                             .folder = *folder},
+                            documentTables(container)));
 }

@@ -68,13 +68,12 @@ void SettingsPage::buildAboutSection()
     m_logsTile = forwardTile(m_about->card(), QStringLiteral("receipt_long"), QStringLiteral("settings_logs_entry"));
     m_logsTile->setTappable(true);
     connect(m_logsTile, &SettingsTile::tapped, this, &SettingsPage::openLogSettings);
-    m_updateTile =
-        forwardTile(m_about->card(), QStringLiteral("system_update"), QStringLiteral("settings_check_update"));
+    m_updateTile = forwardTile(m_about->card(), QStringLiteral("system_update"), MCPDebugKeys::settingsCheckUpdate());
     m_updateRing = new ProgressRing(QColor(), 18, 2);
     m_updateRing->setObjectName(MCPDebugKeys::settingsCheckUpdateProgress());
     m_updateTile->setTrailing(m_updateRing);
     connect(m_updateTile, &SettingsTile::tapped, this, [this] { fireAndForget(checkForUpdates()); });
-    m_licenseTile = forwardTile(m_about->card(), QStringLiteral("gavel"), QStringLiteral("settings_licenses_entry"));
+    m_licenseTile = forwardTile(m_about->card(), QStringLiteral("gavel"), MCPDebugKeys::settingsLicensesEntry());
     m_licenseTile->setTappable(true);
     connect(m_licenseTile, &SettingsTile::tapped, this, &SettingsPage::openLicenses);
     for (SettingsTile *tile : {m_versionTile, m_scopeTile, m_logsTile, m_updateTile, m_licenseTile})
