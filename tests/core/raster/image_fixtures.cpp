@@ -11,6 +11,7 @@
 #include <QtGui/QColorSpace>
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <array>
@@ -566,6 +567,20 @@ std::pair<int, bool> pngDeflateHeader(const QByteArray &png)
         if (chunk.type == "IDAT")
             return {quint8(png[chunk.offset + 9]) >> 6, ((quint8(png[chunk.offset + 10]) >> 1) & 3) == 0};
     return {-1, false};
+}
+
+void addUnreadablePictureRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray cut = jpeg(photo(64, 48), 90);
+    for (const char *language : {"zh_CN", "en_US"}) {
+        QTest::addRow("%s truncated jpeg", language) << language << "cut.jpg" << cut.left(cut.size() / 2);
+        QTest::addRow("%s junk after the png signature", language)
+            << language << "junk.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x5a');
+        QTest::addRow("%s empty png", language) << language << "empty.png" << QByteArray();
+    }
 }
 
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

@@ -120,6 +120,10 @@ struct PixelDifference
 };
 PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, int tolerance = 32);
 
+// Rows "language", "name" and "bytes" of pictures no decoder reads (a JPEG
+// cut in half, junk after a PNG signature, an empty PNG), in zh_CN and en_US.
+void addUnreadablePictureRows();
+
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 QByteArray read(const QString &path);
 QStringList files(const QTemporaryDir &dir);

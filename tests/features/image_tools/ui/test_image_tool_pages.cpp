@@ -414,16 +414,7 @@ void TestImageToolPages::compressUnreadablePictureIsTranslated()
 
 void TestImageToolPages::unreadablePictureIsNamed_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes");
-    const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(64, 48), 90);
-    for (const char *language : {"zh_CN", "en_US"}) {
-        QTest::addRow("%s truncated jpeg", language) << language << "cut.jpg" << jpeg.left(jpeg.size() / 2);
-        QTest::addRow("%s junk after the png signature", language)
-            << language << "junk.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x5a');
-        QTest::addRow("%s empty png", language) << language << "empty.png" << QByteArray();
-    }
+    Fixtures::addUnreadablePictureRows();
 }
 
 // Whatever the service's words, the page says in the window's language which
