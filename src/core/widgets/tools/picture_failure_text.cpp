@@ -10,15 +10,6 @@ namespace {
 // The services' wording that carries the path after it.
 const QString kWithPath = QStringLiteral("无法解析图片: ");
 
-QString serviceTextOf(const std::exception_ptr &failure)
-{
-    if (const auto *app = exceptionAs<AppException>(failure))
-        return app->message();
-    if (const auto *other = exceptionAs<std::exception>(failure))
-        return QString::fromLocal8Bit(other->what());
-    return {};
-}
-
 } // namespace
 
 namespace PictureFailure {
@@ -40,7 +31,7 @@ QString cause(ProviderContainer &container, const QString &serviceText)
 
 QString cause(ProviderContainer &container, const std::exception_ptr &failure)
 {
-    return cause(container, serviceTextOf(failure));
+    return cause(container, exceptionMessage(failure));
 }
 
 QString unreadableFileText(ProviderContainer &container, const QString &file)
@@ -63,7 +54,7 @@ std::optional<QString> unreadableText(ProviderContainer &container, const QStrin
 std::optional<QString> unreadableText(ProviderContainer &container, const std::exception_ptr &failure,
                                       const QString &file)
 {
-    return unreadableText(container, serviceTextOf(failure), file);
+    return unreadableText(container, exceptionMessage(failure), file);
 }
 
 } // namespace PictureFailure

@@ -73,6 +73,13 @@ QCoro::Task<PdfResult> ScriptedPdfOperations::split(PdfSplitRequest request, Can
     co_return result;
 }
 
+ScriptedPdfOperations::~ScriptedPdfOperations()
+{
+    holdRender.clear();
+    if (!QTest::qWaitFor([this] { return rendersFinished >= rendersStarted; }, 10000))
+        qWarning("a rendering outlives the scripted operations");
+}
+
 QCoro::Task<PdfRenderResult> ScriptedPdfOperations::renderAllPages(PdfRenderRequest request, CancelToken cancel,
                                                                    Progress progress)
 {

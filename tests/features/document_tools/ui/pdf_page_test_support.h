@@ -22,6 +22,10 @@ class ScriptedPdfOperations final : public QObject, public PdfDocumentOperations
     Q_OBJECT
 
 public:
+    // A rendering a closed page stopped waiting for still resumes here when
+    // it ends: let every one end first, so none writes into a freed object.
+    ~ScriptedPdfOperations() override;
+
     QSet<QString> holdInfo;
     QSet<QString> holdRender;
     bool holdWork = false;
