@@ -4,6 +4,7 @@
 #include "host/host_lifecycle.h"
 #include "host/security_scoped_bookmark_channel.h"
 #include "platform/platform.h"
+#include "platform/qt/accessible_name_changes.h"
 #include "platform/qt/install_qt_platform.h"
 
 #include <QtWidgets/QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
 
     Platform &platform = Platform::instance();
     installQtPlatform(platform);
+    followAccessibleNameChanges(&application);
     registerClipboardImageChannel(platform.methodChannels, *platform.clipboard, clipboardImageBaseDirectory());
     SecurityScopedBookmarkHandler bookmarkHandler;
     // Answers only once launching has finished: on the loop's first pass.

@@ -107,6 +107,49 @@ QByteArray jpegOf(const QColor &from, const QColor &to, int width, int height)
 
 constexpr int kWait = 20000;
 
+// A screen reader that follows the focus, in a process of its own: what it
+// says for each focus, read through its own libatspi cache.
+class FocusReader final
+{
+public:
+    explicit FocusReader(const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(FOCUS_READER), {});
+    }
+    ~FocusReader()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    Q_DISABLE_COPY_MOVE(FocusReader)
+
+    bool waitReady()
+    {
+        return QTest::qWaitFor([this] { return heard().contains(QStringLiteral("ready")); }, kWait);
+    }
+    // Every line it printed so far.
+    QStringList heard()
+    {
+        m_lines += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The name it said for the latest focus.
+    QString lastSaid()
+    {
+        const QStringList lines = heard();
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            if (it->startsWith(QStringLiteral("focus\t")))
+                return it->mid(6);
+        }
+        return {};
+    }
+
+private:
+    QProcess m_process;
+    QString m_lines;
+};
+
 } // namespace
 
 #define NEED(var, program, match, what)                                                                                \
@@ -149,6 +192,7 @@ private Q_SLOTS:
     void typedPathKeepsTheKeyboard();
     void runLeavesFocusOnItsControls_data();
     void runLeavesFocusOnItsControls();
+    void screenReaderFollowsALiveLanguageSwitch();
 
 private:
     // A program with a fresh private HOME; the journey's files are in m_files.
@@ -157,8 +201,11 @@ private:
     void openImageTool(Program &program, const QString &tool);
     void report(const char *journey, const Stopwatch &watch);
     // Presses Tab until the focus is on an object that matches; the names
-    // passed on the way go to `path`.
-    bool tabTo(Program &program, const Match &match, QStringList &path);
+    // passed on the way go to `path`, and each stop to `atStop`.
+    bool tabTo(Program &program, const Match &match, QStringList &path,
+               const std::function<void(const Node &)> &atStop = {});
+    // On the open settings page, chooses English in the language list.
+    void chooseEnglish(Program &program);
     // Opens a catalogue's tool page with its card, as the keyboard journeys do.
     void openToolByCard(Program &program, const QString &catalogue, const QString &card);
 
@@ -280,7 +327,18 @@ void TestJourneys::openToolByCard(Program &program, const QString &catalogue, co
          QStringLiteral("the tool page did not open"));
 }
 
-bool TestJourneys::tabTo(Program &program, const Match &match, QStringList &path)
+void TestJourneys::chooseEnglish(Program &program)
+{
+    const std::optional<Node> language = program.findBeside(QStringLiteral("语言"), ATSPI_ROLE_COMBO_BOX, kWait);
+    DO(program, language.has_value(), QStringLiteral("no language list"));
+    DO(program, program.click(*language), QStringLiteral("cannot open the language list"));
+    NEED(english, program, Journey::named(QStringLiteral("English"), ATSPI_ROLE_LIST_ITEM),
+         QStringLiteral("no English"));
+    DO(program, program.click(*english), QStringLiteral("cannot choose English"));
+}
+
+bool TestJourneys::tabTo(Program &program, const Match &match, QStringList &path,
+                         const std::function<void(const Node &)> &atStop)
 {
     QString last;
     for (int presses = 0; presses < 70; ++presses) {
@@ -299,6 +357,8 @@ bool TestJourneys::tabTo(Program &program, const Match &match, QStringList &path
             continue;
         last = now->name() + now->roleName();
         path << now->name() + QLatin1Char('[') + now->roleName() + QLatin1Char(']');
+        if (atStop)
+            atStop(*now);
         if (match(*now))
             return true;
     }
@@ -586,12 +646,9 @@ void TestJourneys::settingsFollowAtOnce()
     DO(*program, program->click(*dark), QStringLiteral("cannot choose dark"));
     QTRY_VERIFY_WITH_TIMEOUT(*screenLightness(m_desktop.display(), window) < *lightBefore - 60, kWait);
 
-    const std::optional<Node> language = program->findBeside(QStringLiteral("语言"), ATSPI_ROLE_COMBO_BOX, kWait);
-    DO(*program, language.has_value(), QStringLiteral("no language list"));
-    DO(*program, program->click(*language), QStringLiteral("cannot open the language list"));
-    NEED(english, *program, Journey::named(QStringLiteral("English"), ATSPI_ROLE_LIST_ITEM),
-         QStringLiteral("no English"));
-    DO(*program, program->click(*english), QStringLiteral("cannot choose English"));
+    chooseEnglish(*program);
+    if (QTest::currentTestFailed())
+        return;
     // The open page and the sidebar follow at once.
     NEED(languageEn, *program, Journey::named(QStringLiteral("Language")),
          QStringLiteral("the settings page stays in Chinese"));
@@ -932,6 +989,48 @@ void TestJourneys::runLeavesFocusOnItsControls()
                       : QStringLiteral("nothing"),
                 after));
     report(qPrintable(QStringLiteral("run focus ") + card), watch);
+}
+
+// A reader that follows the focus keeps the names it has read; after a live
+// switch from Chinese to English it must hear the names the window now shows,
+// on the sidebar as on the page that switched.
+void TestJourneys::screenReaderFollowsALiveLanguageSwitch()
+{
+    const Stopwatch watch;
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("reader"));
+    QVERIFY(program);
+    FocusReader reader(m_desktop.environment());
+    QVERIFY2(reader.waitReady(), qPrintable(reader.heard().join(QLatin1Char('\n'))));
+    // At each stop: what the reader says against the name the window gives now.
+    QStringList differ;
+    const auto listen = [&](const Node &now) {
+        const QString name = now.name();
+        if (!QTest::qWaitFor([&] { return reader.lastSaid() == name; }, 3000))
+            differ << QStringLiteral("%1 (heard: %2)").arg(name, reader.lastSaid());
+    };
+    // In Chinese it hears what the window names, which shows that it listens.
+    QStringList path;
+    DO(*program, tabTo(*program, Journey::named(QStringLiteral("设置")), path, listen),
+       QStringLiteral("Tab never reaches 设置: ") + path.join(QStringLiteral(" > ")));
+    DO(*program, differ.isEmpty(), QStringLiteral("in Chinese the reader hears: ") + differ.join(QStringLiteral("; ")));
+    NEED(settings, *program, Journey::named(QStringLiteral("设置")), QStringLiteral("no settings destination"));
+    DO(*program, program->click(*settings), QStringLiteral("cannot open the settings"));
+    chooseEnglish(*program);
+    if (QTest::currentTestFailed())
+        return;
+    NEED(sidebarEn, *program, Journey::named(QStringLiteral("Document Tools")),
+         QStringLiteral("the sidebar stays in Chinese"));
+    // From the language list through the page round to the sidebar, then
+    // once round the whole window (top bar included).
+    const Match settingsEn = Journey::named(QStringLiteral("Settings"), ATSPI_ROLE_PUSH_BUTTON);
+    for (int round = 0; round < 2; ++round) {
+        path.clear();
+        DO(*program, tabTo(*program, settingsEn, path, listen),
+           QStringLiteral("Tab never reaches Settings: ") + path.join(QStringLiteral(" > ")));
+    }
+    DO(*program, differ.isEmpty(),
+       QStringLiteral("after the switch the reader hears: ") + differ.join(QStringLiteral("; ")));
+    report("reader", watch);
 }
 
 #include "test_journeys.moc"
