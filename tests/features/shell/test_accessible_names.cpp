@@ -1,7 +1,5 @@
-#include "core/debug/keys/ad.h"
 #include "core/debug/keys/core.h"
 #include "core/debug/keys/settings.h"
-#include "core/debug/keys/video_tools.h"
 #include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/cards/tool_card.h"
@@ -227,24 +225,14 @@ void TestAccessibleNames::namesFollowALiveLanguageSwitch()
     QStringList shell = namesInChinese(harness.shell());
     QTRY_VERIFY2((shell = namesInChinese(harness.shell())).isEmpty(), qPrintable(shell.join(QLatin1Char(','))));
     walkEveryPage(harness, namesInChinese, found);
-    // What a start in English names in Chinese too is no matter of the switch.
+    // A start in English names nothing in Chinese either.
     QStringList fresh;
     {
         ShellHarness english(QSize(1280, 800), false, {}, QStringLiteral("en_US"));
         walkEveryPage(english, namesInChinese, fresh);
     }
     for (const QString &control : std::as_const(fresh))
-        found.removeAll(control);
-    // Still made once, texts and names alike, and not yet rebuilt on a switch.
-    const QStringList builtOnce{MCPDebugKeys::adSettings(), MCPDebugKeys::videoLiteToolInfo(),
-                                MCPDebugKeys::featureGuideToggle(), MCPDebugKeys::featureGuideDismiss()};
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [&](const QString &control) {
-                                   return std::any_of(builtOnce.cbegin(), builtOnce.cend(), [&](const QString &key) {
-                                       return control.contains(QLatin1Char(' ') + key + QLatin1Char(':'));
-                                   });
-                               }),
-                found.end());
+        found << QStringLiteral("in a start in English: ") + control;
     listFound(found);
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 controls named in Chinese").arg(found.size())));
 }

@@ -1,6 +1,7 @@
 #include "features/document_tools/pdf/pdf_work.h"
 
 #include "base/errors.h"
+#include "core/i18n/i18n_service.h"
 #include "core/log/log.h"
 #include "features/document_tools/pdf/pdf_work_page_source.h"
 #include "features/document_tools/pdf/pdf_work_parts.h"
@@ -33,7 +34,10 @@ QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, std::shar
         }
     }
     if (kept.isEmpty())
-        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("没有有效的页码可提取"), outputPath);
+        co_return PdfResult::fail(PdfFailureKind::request,
+                                  interfaceLanguageText(QStringLiteral("document_tools.extract_no_valid_pages"),
+                                                        QStringLiteral("没有有效的页码可提取"), {}),
+                                  outputPath);
     pdf_work_parts::logRangeStart(kept, outputPath);
     // The pages go straight into the file as the engine writes them.
     auto creating = pdf_work_parts::FileSink::create(folder, outputPath);

@@ -1,6 +1,7 @@
 #include "features/document_tools/pdf/pdf_work.h"
 
 #include "base/errors.h"
+#include "core/i18n/i18n_service.h"
 #include "features/document_tools/pdf/pdf_work_parts.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
@@ -124,7 +125,10 @@ QCoro::Task<PdfResult> PdfWork::mergeInputs(PdfMergeRequest request, Progress pr
     pdf_work_parts::kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));
     if (inputs.isEmpty()) {
         pdf_work_parts::kLog.w(QStringLiteral("没有要合并的文件"));
-        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("没有要合并的文件"), outputPath);
+        co_return PdfResult::fail(PdfFailureKind::request,
+                                  interfaceLanguageText(QStringLiteral("document_tools.merge_no_files"),
+                                                        QStringLiteral("没有要合并的文件"), {}),
+                                  outputPath);
     }
     const auto current = std::make_shared<QString>(outputPath);
     try {

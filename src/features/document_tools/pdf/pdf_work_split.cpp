@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/background.h"
+#include "core/i18n/i18n_service.h"
 #include "core/log/log.h"
 #include "features/document_tools/pdf/pdf_work_page_source.h"
 #include "features/document_tools/pdf/pdf_work_parts.h"
@@ -90,6 +91,21 @@ QCoro::Task<PartOutcome> writePart(std::shared_ptr<const OutputFolder> folder, P
         outcome.failure = std::current_exception();
     }
     co_return outcome;
+}
+
+// A sentence of the split's own, in the interface language.
+QString splitText(const char *key, const char *fallback, const TrArgs &args = {})
+{
+    return interfaceLanguageText(QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+// Why no part was written, with the first three warnings when there are any.
+QString nothingWrittenText(const QStringList &warnings)
+{
+    if (warnings.isEmpty())
+        return splitText("document_tools.split_nothing_written", "没有成功拆分任何页面");
+    return splitText("document_tools.split_nothing_written_because", "没有成功拆分任何页面：{warnings}",
+                     {{QStringLiteral("warnings"), warnings.mid(0, 3).join(QStringLiteral("；"))}});
 }
 
 // Tells a part's outcome: its file listed, or a warning.
@@ -205,7 +221,9 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
     if (count < 1)
         throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
     if (request.mode == PdfSplitMode::byPageCount && request.pagesPerFile < 1)
-        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("每份页数必须大于 0"), inputPath);
+        co_return PdfResult::fail(PdfFailureKind::request,
+                                  splitText("document_tools.split_pages_per_file_invalid", "每份页数必须大于 0"),
+                                  inputPath);
 
     std::vector<PdfSplitPart> parts = pdfSplitPlan(count, request.mode, request.pagesPerFile,
                                                    request.ranges.value_or(QList<PageRange>()),
@@ -225,7 +243,8 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
     const std::shared_ptr<const OutputFolder> runFolder = co_await making;
     pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
     if (request.mode == PdfSplitMode::byRange && (!request.ranges || request.ranges->isEmpty()))
-        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("未指定页面范围"), inputPath);
+        co_return PdfResult::fail(PdfFailureKind::request,
+                                  splitText("document_tools.split_no_ranges", "未指定页面范围"), inputPath);
     auto running = runParts(source, runFolder, std::move(parts), targets, cancel, std::move(progress));
     const PartsRun run = co_await running;
     // Parts written can go while later ones are written (their folder
@@ -244,12 +263,8 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
     }
     if (run.stopped)
         co_return PdfResult::fail(PdfFailureKind::cancelled, QStringLiteral("拆分已取消"), inputPath);
-    if (run.outputFiles.isEmpty()) {
-        QString text = QStringLiteral("没有成功拆分任何页面");
-        if (!run.warnings.isEmpty())
-            text += QStringLiteral("：") + run.warnings.mid(0, 3).join(QStringLiteral("；"));
-        co_return PdfResult::fail(PdfFailureKind::other, text, inputPath);
-    }
+    if (run.outputFiles.isEmpty())
+        co_return PdfResult::fail(PdfFailureKind::other, nothingWrittenText(run.warnings), inputPath);
     if (there.isEmpty()) {
         // Every part went after it was written: with its folder, or alone.
         auto checking = runInBackground([outputFolder] { return QFileInfo(outputFolder).isDir(); });

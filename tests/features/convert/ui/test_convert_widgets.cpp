@@ -170,7 +170,9 @@ void TestConvertWidgets::formatsDialog()
     QList<QStringList> formatGroups;
     for (int i = 0; i < groups; ++i)
         formatGroups << QStringList{"JPEG", "PNG", "GIF", "BMP", "TIFF"};
-    ResponsiveDialog *dialog = showSupportedFormatsDialog(&window, formatGroups, QStringLiteral("提示"), categories);
+    ProviderContainer container;
+    ResponsiveDialog *dialog =
+        showSupportedFormatsDialog(container, &window, formatGroups, QStringLiteral("提示"), categories);
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text(), QStringLiteral("支持的格式"));

@@ -27,6 +27,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void fullDiskKeepsWrittenParts();
     void customPagesField();
     void optionsPanelSignalsWhatIsAsked();
+    void emptyRangeFails_data();
     void emptyRangeFails();
     void rangePastEndWarns();
     void warningsShowAtMostThree();
@@ -349,21 +351,45 @@ void TestPdfSplitPage::optionsPanelSignalsWhatIsAsked()
     QCOMPARE(starts.count(), 1);
 }
 
+void TestPdfSplitPage::emptyRangeFails_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("estimate");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("预计生成 0 个文件")
+                           << QStringLiteral("拆分失败：未指定页面范围") << QStringLiteral("拆分失败")
+                           << QStringLiteral("未指定页面范围");
+    QTest::newRow("en_US") << "en_US" << QStringLiteral("About 0 files will be created")
+                           << QStringLiteral("Split failed: No page range given") << QStringLiteral("Split failed")
+                           << QStringLiteral("No page range given");
+}
+
 void TestPdfSplitPage::emptyRangeFails()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, estimate);
+    QFETCH(QString, notice);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    // The work words its causes in the interface language, which the shell
+    // makes the default locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(language));
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
     QTemporaryDir dir;
     const QString source = PageTestSupport::writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(100, 5)));
-    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
+    ProviderContainer container(PdfPageTests::languageWith(language, nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
-             QStringLiteral("预计生成 0 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), estimate);
     start(container, page, dir.path());
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分失败：未指定页面范围"));
-    QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分失败"));
-    QCOMPARE(splitResultMessage(&page), QStringLiteral("未指定页面范围"));
+    QCOMPARE(PageTestSupport::notice(container)->message, notice);
+    QCOMPARE(splitResultTitle(&page), title);
+    QCOMPARE(splitResultMessage(&page), message);
     QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFolder()));
     QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->isEnabled());
 }

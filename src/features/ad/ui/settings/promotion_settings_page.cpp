@@ -284,10 +284,16 @@ PromotionSettingsButton::PromotionSettingsButton(ProviderContainer &container, Q
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(22, 22));
+    applyTheme();
+    m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
+    m_watcher->watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    connect(this, &QToolButton::clicked, this, &PromotionSettingsButton::openSettings);
+}
+
+void PromotionSettingsButton::applyTexts()
+{
     setToolTip(i18n::tr(&m_container, QStringLiteral("ads.settings.open"), QStringLiteral("推广设置")));
     setAccessibleName(toolTip());
-    applyTheme();
-    connect(this, &QToolButton::clicked, this, &PromotionSettingsButton::openSettings);
 }
 
 PromotionSettingsButton::~PromotionSettingsButton() = default;

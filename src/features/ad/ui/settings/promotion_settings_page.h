@@ -80,7 +80,9 @@ protected:
 
 private:
     void applyTheme();
+    void applyTexts();
 
     ProviderContainer &m_container;
+    std::unique_ptr<ProviderWatcher> m_watcher;
     QPointer<QWidget> m_focusNode;
 };

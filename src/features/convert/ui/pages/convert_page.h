@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/state/provider_watcher.h"
+
 #include <QtCore/QList>
 #include <QtWidgets/QWidget>
 
 class ProviderContainer;
+class QLabel;
+class QVBoxLayout;
 class ResponsiveDialog;
 
 // One tool of the conversion home.
@@ -30,12 +34,20 @@ public:
     explicit ConvertPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ConvertPage() override;
 
-    static const QList<ConvertToolEntry> &toolEntries();
+    // In the language of the container's tables (the fallbacks without them).
+    static QList<ConvertToolEntry> toolEntries(ProviderContainer *container);
     // Pushes the page of convert_image, batch_convert_image or detect_format;
     // any other id does nothing.
     void openTool(const QString &id);
     ResponsiveDialog *showSupportedFormats();
 
 private:
+    void refresh();
+    void styleTitle();
+    QString text(const QString &key, const char *fallback) const;
+
     ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    QLabel *m_title = nullptr;
+    QVBoxLayout *m_column = nullptr;
 };

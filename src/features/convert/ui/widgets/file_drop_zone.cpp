@@ -47,7 +47,8 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     // A tab stop: Enter or Space picks, as a click does.
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_options.title);
-    setAccessibleDescription(QStringLiteral("点击选择文件，或将文件拖放到此处"));
+    setAccessibleDescription(i18n::tr(&m_container, QStringLiteral("convert_tools.drop_zone.description"),
+                                      QStringLiteral("点击选择文件，或将文件拖放到此处")));
 
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(200);
@@ -72,7 +73,9 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     buildFileState();
 
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
-    m_clear = makeIconButton(QStringLiteral("close"), QStringLiteral("清除"), semantic.textSecondary, this);
+    m_clear = makeIconButton(QStringLiteral("close"),
+                             i18n::tr(&m_container, QStringLiteral("common.clear"), QStringLiteral("清除")),
+                             semantic.textSecondary, this);
     m_clear->setObjectName(MCPDebugKeys::convertDropZoneClear());
     m_clear->hide();
     connect(m_clear, &QToolButton::clicked, this, &FileDropZone::clearRequested);
@@ -140,7 +143,9 @@ void FileDropZone::buildFileState()
     m_fileName->setWordWrap(true);
     m_fileName->setMaximumHeight(m_fileName->fontMetrics().lineSpacing() * 2 + 2);
     shownColumn->addWidget(m_fileName);
-    QPushButton *change = makeOutlinedButton(QStringLiteral("更换文件"), QStringLiteral("swap_horiz"), m_theme, shown);
+    QPushButton *change = makeOutlinedButton(
+        i18n::tr(&m_container, QStringLiteral("convert_tools.drop_zone.change"), QStringLiteral("更换文件")),
+        QStringLiteral("swap_horiz"), m_theme, shown);
     change->setObjectName(MCPDebugKeys::convertDropZoneChange());
     connect(change, &QPushButton::clicked, this, &FileDropZone::pickRequested);
     shownColumn->addWidget(change, 0, Qt::AlignHCenter);

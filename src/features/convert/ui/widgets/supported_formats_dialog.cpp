@@ -1,6 +1,7 @@
 #include "features/convert/ui/widgets/supported_formats_dialog.h"
 
 #include "core/debug/keys/convert.h"
+#include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -36,15 +37,17 @@ QWidget *chipWrap(const QStringList &formats, const ThemeData &theme, QWidget *p
 
 } // namespace
 
-ResponsiveDialog *showSupportedFormatsDialog(QWidget *context, const QList<QStringList> &formatGroups,
-                                             const QString &hint, const QStringList &categories)
+ResponsiveDialog *showSupportedFormatsDialog(ProviderContainer &container, QWidget *context,
+                                             const QList<QStringList> &formatGroups, const QString &hint,
+                                             const QStringList &categories)
 {
     if (formatGroups.isEmpty())
         return nullptr;
     const ThemeData &theme = ThemeContextX::of(context);
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr);
     dialog->setObjectName(MCPDebugKeys::supportedFormatsDialog());
-    dialog->setTitle(QStringLiteral("支持的格式"));
+    dialog->setTitle(
+        i18n::tr(&container, QStringLiteral("convert_tools.supported_formats.title"), QStringLiteral("支持的格式")));
 
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
@@ -89,7 +92,7 @@ ResponsiveDialog *showSupportedFormatsDialog(QWidget *context, const QList<QStri
     column->addWidget(hintLabel);
     dialog->setContent(content);
 
-    auto *close = new QPushButton(QStringLiteral("关闭"), dialog);
+    auto *close = new QPushButton(i18n::tr(&container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
     close->setObjectName(MCPDebugKeys::supportedFormatsClose());
     close->setProperty("variant", QStringLiteral("text"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);

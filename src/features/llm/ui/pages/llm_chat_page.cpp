@@ -9,6 +9,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/feature_guide_card.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/tappable_card.h"
@@ -95,7 +96,10 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     buildWorkspace();
     buildDrawer();
     followState();
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) {
+        applyTexts();
+        retranslateGuide();
+    });
     // The toolbar's colours and the provider notice follow a theme switch.
     new ThemeFollower(this, [this] { applyTexts(); });
 }
@@ -365,7 +369,7 @@ void LLMChatPage::buildToolbarActions(QHBoxLayout *row)
     row->addWidget(m_actionsViewport);
 }
 
-void LLMChatPage::buildGuide()
+void LLMChatPage::buildGuide(std::optional<bool> expanded)
 {
     if (m_guide || m_guideDismissed)
         return;
@@ -375,7 +379,7 @@ void LLMChatPage::buildGuide()
     options.collapseTooltip = llm_chat_page_parts::text(m_container, "common.collapse", "收起");
     options.dismissTooltip = llm_chat_page_parts::text(m_container, "common.close", "关闭");
     options.onDismiss = [this] { dismissGuide(); };
-    options.initiallyExpanded = chat_screens::guideStartsExpanded(window.width(), window.height());
+    options.initiallyExpanded = expanded.value_or(chat_screens::guideStartsExpanded(window.width(), window.height()));
     std::vector<FeatureGuideStep> steps{
         {llm_chat_page_parts::text(m_container, "llm.guide.project_title", "创建项目"),
          llm_chat_page_parts::text(m_container, "llm.guide.project_description", "")},
@@ -389,6 +393,17 @@ void LLMChatPage::buildGuide()
                                    std::move(steps), options, m_guidePlace);
     m_guide->setObjectName(MCPDebugKeys::llmWorkspaceGuide());
     m_guidePlace->layout()->addWidget(m_guide);
+}
+
+// The guide card takes its texts when made: a new language makes a new one.
+void LLMChatPage::retranslateGuide()
+{
+    if (!m_guide)
+        return;
+    const bool expanded = m_guide->isExpanded();
+    deleteWidgetLater(m_guide);
+    m_guide = nullptr;
+    buildGuide(expanded);
 }
 
 void LLMChatPage::dismissGuide()

@@ -66,7 +66,9 @@ private:
     void buildToolbar();
     void buildToolbarTitle(QHBoxLayout *row);
     void buildToolbarActions(QHBoxLayout *row);
-    void buildGuide();
+    // Expanded as asked, else as the window's size says.
+    void buildGuide(std::optional<bool> expanded = std::nullopt);
+    void retranslateGuide();
     void applyTexts();
     void arrange();
     void updateTitle();

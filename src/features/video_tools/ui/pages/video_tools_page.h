@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/state/provider_watcher.h"
+
 #include <QtWidgets/QWidget>
 
 class ProviderContainer;
+class QLabel;
+class QVBoxLayout;
 
 // The video tools home at "/video-tools": one card that opens the basic information page.
 class VideoToolsPage final : public QWidget
@@ -18,5 +22,11 @@ public:
     void openInfo();
 
 private:
+    void refresh();
+    void applyLook();
+
     ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    QLabel *m_title = nullptr;
+    QVBoxLayout *m_column = nullptr;
 };

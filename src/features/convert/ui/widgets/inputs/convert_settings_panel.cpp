@@ -1,6 +1,7 @@
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
 
 #include "core/debug/keys/convert.h"
+#include "core/i18n/language_providers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/convert/ui/widgets/inputs/format_selector.h"
 #include "features/convert/ui/widgets/inputs/quality_slider.h"
@@ -9,10 +10,13 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
-ConvertSettingsPanel::ConvertSettingsPanel(const ThemeData &theme, const QString &title, const QStringList &formats,
-                                           const QString &hint, QWidget *parent)
+ConvertSettingsPanel::ConvertSettingsPanel(ProviderContainer &container, const ThemeData &theme, const QString &title,
+                                           const QStringList &formats, const QString &hint, QWidget *parent)
     : QWidget(parent)
 {
+    const auto text = [&container](const char *key, const char *fallback) {
+        return i18n::tr(&container, QString::fromLatin1(key), QString::fromUtf8(fallback));
+    };
     setObjectName(MCPDebugKeys::convertSettingsPanel());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -22,15 +26,17 @@ ConvertSettingsPanel::ConvertSettingsPanel(const ThemeData &theme, const QString
     font.setBold(true);
     heading->setFont(font);
     column->addWidget(heading);
-    m_formats = new FormatSelector(theme, QStringLiteral("目标格式"), formats, this);
+    m_formats = new FormatSelector(theme, text("convert_tools.settings.target_format", "目标格式"), formats, this);
     connect(m_formats, &FormatSelector::selectedFormat, this, &ConvertSettingsPanel::targetSelected);
     column->addWidget(m_formats);
     m_quality = new QualitySlider(theme, 10, 100);
     connect(m_quality, &QualitySlider::valueChanged, this, &ConvertSettingsPanel::qualityChanged);
-    column->addWidget(
-        new SettingItem(theme, QStringLiteral("质量"), QStringLiteral("仅对有损格式（如 JPG）有效"), m_quality, this));
-    m_lossless = new SwitchSettingItem(theme, QStringLiteral("无损模式"),
-                                       QStringLiteral("仅对 PNG 有效，JPG 会使用最高质量。"), this);
+    column->addWidget(new SettingItem(theme, text("image_tools.compress.quality_label", "质量"),
+                                      text("convert_tools.settings.quality_hint", "仅对有损格式（如 JPG）有效"),
+                                      m_quality, this));
+    m_lossless = new SwitchSettingItem(
+        theme, text("convert_tools.settings.lossless", "无损模式"),
+        text("convert_tools.settings.lossless_hint", "仅对 PNG 有效，JPG 会使用最高质量。"), this);
     connect(m_lossless, &SwitchSettingItem::toggled, this, &ConvertSettingsPanel::losslessChanged);
     column->addWidget(m_lossless);
     QLabel *hintLabel =
@@ -50,18 +56,31 @@ void ConvertSettingsPanel::setValues(const ConvertSettingsValues &values)
     m_lossless->setValue(values.lossless);
 }
 
-ConvertSettingsPanel *createImageConvertSettingsPanel(const ThemeData &theme, const QStringList &formats,
-                                                      const QString &hint)
+namespace {
+
+ConvertSettingsPanel *namedPanel(ProviderContainer &container, const ThemeData &theme, const char *titleKey,
+                                 const char *titleFallback, const QStringList &formats, const QString &hint,
+                                 const QString &name)
 {
-    auto *panel = new ConvertSettingsPanel(theme, QStringLiteral("转换设置"), formats, hint);
-    panel->setObjectName(MCPDebugKeys::imageConvertSettingsPanel());
+    auto *panel = new ConvertSettingsPanel(
+        container, theme, i18n::tr(&container, QString::fromLatin1(titleKey), QString::fromUtf8(titleFallback)),
+        formats, hint);
+    panel->setObjectName(name);
     return panel;
 }
 
-ConvertSettingsPanel *createBatchImageSettingsPanel(const ThemeData &theme, const QStringList &formats,
-                                                    const QString &hint)
+} // namespace
+
+ConvertSettingsPanel *createImageConvertSettingsPanel(ProviderContainer &container, const ThemeData &theme,
+                                                      const QStringList &formats, const QString &hint)
 {
-    auto *panel = new ConvertSettingsPanel(theme, QStringLiteral("批量设置"), formats, hint);
-    panel->setObjectName(MCPDebugKeys::batchImageSettingsPanel());
-    return panel;
+    return namedPanel(container, theme, "document_tools.conversion_settings", "转换设置", formats, hint,
+                      MCPDebugKeys::imageConvertSettingsPanel());
+}
+
+ConvertSettingsPanel *createBatchImageSettingsPanel(ProviderContainer &container, const ThemeData &theme,
+                                                    const QStringList &formats, const QString &hint)
+{
+    return namedPanel(container, theme, "convert_tools.batch.settings_title", "批量设置", formats, hint,
+                      MCPDebugKeys::batchImageSettingsPanel());
 }

@@ -5,6 +5,7 @@
 #include <QtWidgets/QWidget>
 
 class FormatSelector;
+class ProviderContainer;
 class QualitySlider;
 class SwitchSettingItem;
 
@@ -25,8 +26,8 @@ class ConvertSettingsPanel final : public QWidget
     Q_DISABLE_COPY_MOVE(ConvertSettingsPanel)
 
 public:
-    ConvertSettingsPanel(const ThemeData &theme, const QString &title, const QStringList &formats, const QString &hint,
-                         QWidget *parent = nullptr);
+    ConvertSettingsPanel(ProviderContainer &container, const ThemeData &theme, const QString &title,
+                         const QStringList &formats, const QString &hint, QWidget *parent = nullptr);
     ~ConvertSettingsPanel() override;
 
     void setValues(const ConvertSettingsValues &values);
@@ -46,7 +47,7 @@ private:
 };
 
 // The single page's pane ("转换设置") and the batch page's ("批量设置").
-ConvertSettingsPanel *createImageConvertSettingsPanel(const ThemeData &theme, const QStringList &formats,
-                                                      const QString &hint);
-ConvertSettingsPanel *createBatchImageSettingsPanel(const ThemeData &theme, const QStringList &formats,
-                                                    const QString &hint);
+ConvertSettingsPanel *createImageConvertSettingsPanel(ProviderContainer &container, const ThemeData &theme,
+                                                      const QStringList &formats, const QString &hint);
+ConvertSettingsPanel *createBatchImageSettingsPanel(ProviderContainer &container, const ThemeData &theme,
+                                                    const QStringList &formats, const QString &hint);

@@ -1,6 +1,7 @@
 #include "features/convert/ui/widgets/inputs/output_directory_card.h"
 
 #include "core/debug/keys/convert.h"
+#include "core/i18n/language_providers.h"
 #include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -20,7 +21,8 @@ void styleCard(QFrame *card, const ThemeData &theme)
 
 } // namespace
 
-OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fieldKey, QWidget *parent)
+OutputFileNameCard::OutputFileNameCard(ProviderContainer &container, const ThemeData &theme, const QString &fieldKey,
+                                       QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(MCPDebugKeys::convertOutputFileNameCard());
@@ -33,16 +35,19 @@ OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fi
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
-    column->addWidget(makeTextLabel(QStringLiteral("输出文件名"), theme.textTheme.bodySmall, muted, this));
+    const QString label =
+        i18n::tr(&container, QStringLiteral("document_tools.output_filename"), QStringLiteral("输出文件名"));
+    column->addWidget(makeTextLabel(label, theme.textTheme.bodySmall, muted, this));
     m_field = new QLineEdit(this);
     m_field->setObjectName(fieldKey);
-    m_field->setAccessibleName(QStringLiteral("输出文件名"));
+    m_field->setAccessibleName(label);
     m_field->setClearButtonEnabled(false);
     connect(m_field, &QLineEdit::textEdited, this, &OutputFileNameCard::edited);
     // Return ends the input.
     connect(m_field, &QLineEdit::returnPressed, m_field, &QLineEdit::clearFocus);
     column->addWidget(m_field);
-    QLabel *helper = makeTextLabel(QStringLiteral("文件已存在时会自动重命名，不会覆盖原文件"),
+    QLabel *helper = makeTextLabel(i18n::tr(&container, QStringLiteral("document_tools.safe_output_hint"),
+                                            QStringLiteral("文件已存在时会自动重命名，不会覆盖原文件")),
                                    theme.textTheme.bodySmall, muted, this);
     helper->setWordWrap(true);
     column->addWidget(helper);
@@ -57,7 +62,8 @@ void OutputFileNameCard::setEditable(bool editable)
     m_field->setEnabled(editable);
 }
 
-OutputFolderCard::OutputFolderCard(const ThemeData &theme, const QString &buttonKey, QWidget *parent)
+OutputFolderCard::OutputFolderCard(ProviderContainer &container, const ThemeData &theme, const QString &buttonKey,
+                                   QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(MCPDebugKeys::convertOutputFolderCard());
@@ -68,15 +74,17 @@ OutputFolderCard::OutputFolderCard(const ThemeData &theme, const QString &button
     row->addWidget(makeIconLabel(QStringLiteral("folder"), theme.colorScheme.primary, 22, this));
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(makeTextLabel(QStringLiteral("输出目录"), theme.textTheme.bodySmall,
-                                    ThemeDataVisualX::semantic(theme).textSecondary, this));
+    column->addWidget(
+        makeTextLabel(i18n::tr(&container, QStringLiteral("document_tools.output_dir"), QStringLiteral("输出目录")),
+                      theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, this));
     m_path = makeTextLabel({}, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
     m_path->setObjectName(MCPDebugKeys::convertOutputFolderPath());
     m_path->setMinimumWidth(40);
     m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_path);
     row->addLayout(column, 1);
-    m_choose = makeOutlinedButton(QStringLiteral("选择"), QStringLiteral("folder_open"), theme, this);
+    m_choose = makeOutlinedButton(i18n::tr(&container, QStringLiteral("common.select"), QStringLiteral("选择")),
+                                  QStringLiteral("folder_open"), theme, this);
     m_choose->setObjectName(buttonKey);
     connect(m_choose, &QPushButton::clicked, this, &OutputFolderCard::chooseRequested);
     row->addWidget(m_choose);

@@ -4,6 +4,7 @@
 
 #include <QtWidgets/QFrame>
 
+class ProviderContainer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +17,8 @@ class OutputFileNameCard final : public QFrame
     Q_DISABLE_COPY_MOVE(OutputFileNameCard)
 
 public:
-    OutputFileNameCard(const ThemeData &theme, const QString &fieldKey, QWidget *parent = nullptr);
+    OutputFileNameCard(ProviderContainer &container, const ThemeData &theme, const QString &fieldKey,
+                       QWidget *parent = nullptr);
     ~OutputFileNameCard() override;
 
     QLineEdit *field() const { return m_field; }
@@ -37,7 +39,8 @@ class OutputFolderCard final : public QFrame
     Q_DISABLE_COPY_MOVE(OutputFolderCard)
 
 public:
-    OutputFolderCard(const ThemeData &theme, const QString &buttonKey, QWidget *parent = nullptr);
+    OutputFolderCard(ProviderContainer &container, const ThemeData &theme, const QString &buttonKey,
+                     QWidget *parent = nullptr);
     ~OutputFolderCard() override;
 
     void setFolder(const QString &folder);

@@ -42,14 +42,14 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::batchImageConvertPage());
-    m_model = new BatchImageListModel(this);
+    m_model = new BatchImageListModel(&m_container, this);
     const ColorScheme &scheme = m_theme.colorScheme;
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    m_header = new BatchImageHeaderCard(m_theme, content);
+    m_header = new BatchImageHeaderCard(m_container, m_theme, content);
     connect(m_header, &BatchImageHeaderCard::scanFolderRequested, this, [this] { fireAndForget(scanFolder()); });
     connect(m_header, &BatchImageHeaderCard::pickFilesRequested, this, [this] { fireAndForget(pickFiles()); });
     connect(m_header, &BatchImageHeaderCard::pickOutputFolderRequested, this,
@@ -60,12 +60,12 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
-    m_start = makeFilledButton(QStringLiteral("开始转换"), QStringLiteral("play_arrow"), m_theme, content);
+    m_start = makeFilledButton(text("convert_tools.start", "开始转换"), QStringLiteral("play_arrow"), m_theme, content);
     m_start->setObjectName(MCPDebugKeys::convertLiteBatchStartConvert());
     m_start->setMinimumHeight(44);
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(start()); });
     actions->addWidget(m_start, 1);
-    m_cancel = makeOutlinedButton(QStringLiteral("取消"), QStringLiteral("stop"), m_theme, content);
+    m_cancel = makeOutlinedButton(text("common.cancel", "取消"), QStringLiteral("stop"), m_theme, content);
     m_cancel->setObjectName(MCPDebugKeys::convertLiteBatchCancelConvert());
     m_cancel->setMinimumHeight(44);
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
@@ -76,14 +76,18 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     m_summary->setObjectName(MCPDebugKeys::batchImageSummary());
     column->addWidget(m_summary);
 
-    m_settings = createBatchImageSettingsPanel(m_theme, m_policy.imageOutputFormats(), m_policy.batchImageHint());
+    m_settings = createBatchImageSettingsPanel(
+        m_container, m_theme, m_policy.imageOutputFormats(),
+        i18n::tr(&m_container, QStringLiteral("convert_tools.batch.hint"), m_policy.batchImageHint()));
     connect(m_settings, &ConvertSettingsPanel::targetSelected, this, &BatchImageConvertPage::changeTargetFormat);
     connect(m_settings, &ConvertSettingsPanel::qualityChanged, this, &BatchImageConvertPage::setQuality);
     connect(m_settings, &ConvertSettingsPanel::losslessChanged, this, &BatchImageConvertPage::setLossless);
 
     QWidget *appBar = ImageToolLayout::buildAppBar(
-        m_container, m_theme, {QStringLiteral("批量图片转换"), {}, QStringLiteral("burst_mode")}, this);
-    m_clear = makeTextButton(QStringLiteral("清空"), QStringLiteral("clear_all"), scheme.primary, appBar);
+        m_container, m_theme, {text("convert_tools.batch.title", "批量图片转换"), {}, QStringLiteral("burst_mode")},
+        this);
+    m_clear = makeTextButton(text("convert_tools.detection.clear", "清空"), QStringLiteral("clear_all"), scheme.primary,
+                             appBar);
     m_clear->setObjectName(MCPDebugKeys::batchImageClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clear(); });
     auto *barRow = static_cast<QHBoxLayout *>(appBar->layout());
@@ -115,7 +119,7 @@ void BatchImageConvertPage::buildFileList(QWidget *content, QVBoxLayout *column)
     m_listHint->setObjectName(MCPDebugKeys::batchImageListHint());
     m_listHint->setAlignment(Qt::AlignCenter);
     areaColumn->addWidget(m_listHint);
-    m_grid = new BatchImageFileGrid(m_theme, m_model, m_listArea);
+    m_grid = new BatchImageFileGrid(m_container, m_theme, m_model, m_listArea);
     connect(m_grid, &BatchImageFileGrid::openRequested, this,
             [this](const QString &path) { fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(path)); });
     areaColumn->addWidget(m_grid);
@@ -124,6 +128,11 @@ void BatchImageConvertPage::buildFileList(QWidget *content, QVBoxLayout *column)
 
 BatchImageConvertPage::~BatchImageConvertPage() = default;
 
+QString BatchImageConvertPage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
 const QList<BatchImageFile> &BatchImageConvertPage::files() const
 {
     return m_model->files();
@@ -131,9 +140,10 @@ const QList<BatchImageFile> &BatchImageConvertPage::files() const
 
 QString BatchImageConvertPage::summaryText() const
 {
-    return QStringLiteral("完成：%1，失败：%2")
-        .arg(m_model->count(BatchImageStatus::completed))
-        .arg(m_model->count(BatchImageStatus::failed));
+    return i18n::tr(&m_container, QStringLiteral("convert_tools.batch.summary"),
+                    QStringLiteral("完成：{completed}，失败：{failed}"),
+                    {{QStringLiteral("completed"), m_model->count(BatchImageStatus::completed)},
+                     {QStringLiteral("failed"), m_model->count(BatchImageStatus::failed)}});
 }
 
 void BatchImageConvertPage::addPaths(const QStringList &paths)
@@ -390,14 +400,17 @@ void BatchImageConvertPage::refresh()
             : QStringLiteral("#batch_image_list_frame { border: 1px solid %1; border-radius: 16px; }")
                   .arg(cssColor(withOpacity(m_theme.divider.color, 0.25))));
     m_listHint->setVisible(empty);
-    m_listHint->setText(m_listHover ? QStringLiteral("松开以添加文件") : QStringLiteral("拖拽图片文件到这里"));
+    m_listHint->setText(m_listHover ? text("translation.drop_files_release", "松开以添加文件")
+                                    : text("convert_tools.batch.drop_hint", "拖拽图片文件到这里"));
     m_start->setEnabled(!empty && !m_converting);
-    m_start->setText(m_converting ? QStringLiteral("转换中...") : QStringLiteral("开始转换"));
+    m_start->setText(m_converting ? text("document_tools.converting", "转换中...")
+                                  : text("convert_tools.start", "开始转换"));
     m_start->setIcon(m_converting ? busyRingIcon(scheme.onPrimary)
                                   : AppIcons::icon(QStringLiteral("play_arrow"), scheme.onPrimary, 18));
     m_cancel->setVisible(m_converting);
     m_cancel->setEnabled(!m_cancelling);
-    m_cancel->setText(m_cancelling ? QStringLiteral("取消中...") : QStringLiteral("取消"));
+    m_cancel->setText(m_cancelling ? text("convert_tools.batch.cancelling", "取消中...")
+                                   : text("common.cancel", "取消"));
     m_summary->setVisible(m_resultShown);
     m_summary->setText(summaryText());
     m_settings->setValues({m_target, m_quality, m_lossless});

@@ -61,6 +61,8 @@ Q_SIGNALS:
     void fileStarted(int row);
 
 private:
+    // The text of key in the page's language, fallback without tables.
+    QString text(const char *key, const char *fallback) const;
     void buildFileList(QWidget *content, QVBoxLayout *column);
     void addPaths(const QStringList &paths);
     void setResultShown(bool shown);

@@ -1,6 +1,7 @@
 #include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_convert_sections.h"
 
 #include "core/debug/keys/convert.h"
+#include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
@@ -42,10 +43,11 @@ QRect openRectIn(const QRect &tile)
 class BatchTileDelegate final : public QStyledItemDelegate
 {
 public:
-    BatchTileDelegate(const ThemeData &theme, BatchImageFileGrid *grid, QObject *parent)
+    BatchTileDelegate(const ThemeData &theme, BatchImageFileGrid *grid, QString openTip, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_theme(theme)
         , m_grid(grid)
+        , m_openTip(std::move(openTip))
     {
         if (auto *owner = qobject_cast<QWidget *>(parent))
             keepThemeCurrent(owner, m_theme);
@@ -134,7 +136,7 @@ public:
     {
         if (event->type() == QEvent::ToolTip && !index.data(BatchImageListModel::OpenablePathRole).toString().isEmpty()
             && openRectIn(tileRect(option.rect)).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QStringLiteral("打开输出文件"), view);
+            QToolTip::showText(event->globalPos(), m_openTip, view);
             return true;
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -143,6 +145,7 @@ public:
 private:
     ThemeData m_theme;
     BatchImageFileGrid *m_grid;
+    QString m_openTip;
     QPixmap m_icon;
     QPixmap m_open;
     QSize m_cell{200, 80};
@@ -150,8 +153,9 @@ private:
 
 } // namespace
 
-BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, QWidget *parent)
+BatchImageHeaderCard::BatchImageHeaderCard(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::batchImageHeaderCard());
     const ColorScheme &scheme = theme.colorScheme;
@@ -169,7 +173,8 @@ BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, QWidget *pare
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = makeTextLabel(QStringLiteral("批量图片转换"), theme.textTheme.titleMedium, scheme.onSurface, this);
+    QLabel *title = makeTextLabel(text("convert_tools.batch.title", "批量图片转换"), theme.textTheme.titleMedium,
+                                  scheme.onSurface, this);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
@@ -185,21 +190,21 @@ BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, QWidget *pare
     row->addLayout(texts, 1);
     struct Action
     {
-        const char *text;
+        QString text;
         const char *icon;
         const char *key;
         const char *variant;
         void (BatchImageHeaderCard::*requested)();
     };
-    const QList<Action> actions{{"扫描文件夹", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFolder,
-                                 "outlined", &BatchImageHeaderCard::scanFolderRequested},
-                                {"选择文件", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFiles, "tonal",
-                                 &BatchImageHeaderCard::pickFilesRequested},
-                                {"输出目录", "drive_folder_upload", "convert_lite_batch_pick_output_dir", "outlined",
-                                 &BatchImageHeaderCard::pickOutputFolderRequested}};
+    const QList<Action> actions{
+        {text("convert_tools.batch.scan_folder", "扫描文件夹"), "folder_open",
+         MCPDebugKeys::text::convertLiteBatchPickFolder, "outlined", &BatchImageHeaderCard::scanFolderRequested},
+        {text("convert_tools.detection.select_files", "选择文件"), "folder_open",
+         MCPDebugKeys::text::convertLiteBatchPickFiles, "tonal", &BatchImageHeaderCard::pickFilesRequested},
+        {text("document_tools.output_dir", "输出目录"), "drive_folder_upload", "convert_lite_batch_pick_output_dir",
+         "outlined", &BatchImageHeaderCard::pickOutputFolderRequested}};
     for (const Action &action : actions) {
-        QPushButton *button =
-            makeOutlinedButton(QString::fromUtf8(action.text), QString::fromLatin1(action.icon), theme, this);
+        QPushButton *button = makeOutlinedButton(action.text, QString::fromLatin1(action.icon), theme, this);
         button->setProperty("variant", QString::fromLatin1(action.variant));
         button->setObjectName(QString::fromLatin1(action.key));
         connect(button, &QPushButton::clicked, this, action.requested);
@@ -211,10 +216,20 @@ BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, QWidget *pare
 
 BatchImageHeaderCard::~BatchImageHeaderCard() = default;
 
+QString BatchImageHeaderCard::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
 void BatchImageHeaderCard::setState(int count, const std::optional<QString> &outputFolder, bool converting)
 {
-    m_count->setText(count > 0 ? QStringLiteral("已选择 %1 个文件").arg(count) : QStringLiteral("请选择图片文件"));
-    m_outputText = outputFolder ? QStringLiteral("输出：") + *outputFolder : QString();
+    m_count->setText(count > 0 ? i18n::tr(&m_container, QStringLiteral("convert_tools.batch.selected_count"),
+                                          QStringLiteral("已选择 {count} 个文件"), {{QStringLiteral("count"), count}})
+                               : text("convert_tools.batch.no_files", "请选择图片文件"));
+    m_outputText = outputFolder
+                       ? i18n::tr(&m_container, QStringLiteral("convert_tools.batch.output"),
+                                  QStringLiteral("输出：{folder}"), {{QStringLiteral("folder"), *outputFolder}})
+                       : QString();
     m_output->setVisible(outputFolder.has_value());
     m_output->setToolTip(m_outputText);
     elideOutput();
@@ -244,15 +259,17 @@ void BatchImageHeaderCard::elideOutput()
         m_output->fontMetrics().elidedText(m_outputText, Qt::ElideMiddle, std::max(40, m_output->width())));
 }
 
-BatchImageFileGrid::BatchImageFileGrid(const ThemeData &theme, BatchImageListModel *model, QWidget *parent)
+BatchImageFileGrid::BatchImageFileGrid(ProviderContainer &container, const ThemeData &theme, BatchImageListModel *model,
+                                       QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
     setObjectName(MCPDebugKeys::batchImageFileGrid());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Placed by hand, not by a layout: the view is one gap wider than the grid.
-    m_empty = makeTextLabel(QStringLiteral("暂无文件"), theme.textTheme.bodyMedium,
-                            ThemeDataVisualX::semantic(theme).textSecondary, this);
+    m_empty =
+        makeTextLabel(i18n::tr(&container, QStringLiteral("convert_tools.batch.empty"), QStringLiteral("暂无文件")),
+                      theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, this);
     m_empty->setObjectName(MCPDebugKeys::batchImageGridEmpty());
     m_empty->setAlignment(Qt::AlignCenter);
     m_view = new QListView(this);
@@ -272,7 +289,10 @@ BatchImageFileGrid::BatchImageFileGrid(const ThemeData &theme, BatchImageListMod
     m_view->setMouseTracking(true);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_view->setItemDelegate(new BatchTileDelegate(theme, this, m_view));
+    m_view->setItemDelegate(new BatchTileDelegate(
+        theme, this,
+        i18n::tr(&container, QStringLiteral("convert_tools.batch.open_output"), QStringLiteral("打开输出文件")),
+        m_view));
     m_view->setModel(m_model);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { relayout(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });

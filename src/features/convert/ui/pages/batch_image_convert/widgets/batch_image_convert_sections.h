@@ -7,6 +7,7 @@
 #include <optional>
 
 class BatchImageListModel;
+class ProviderContainer;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -19,7 +20,7 @@ class BatchImageHeaderCard final : public QFrame
     Q_DISABLE_COPY_MOVE(BatchImageHeaderCard)
 
 public:
-    explicit BatchImageHeaderCard(const ThemeData &theme, QWidget *parent = nullptr);
+    BatchImageHeaderCard(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~BatchImageHeaderCard() override;
 
     void setState(int count, const std::optional<QString> &outputFolder, bool converting);
@@ -36,7 +37,9 @@ protected:
 
 private:
     void elideOutput();
+    QString text(const char *key, const char *fallback) const;
 
+    ProviderContainer &m_container;
     QLabel *m_count = nullptr;
     QLabel *m_output = nullptr;
     QString m_outputText;
@@ -52,7 +55,8 @@ class BatchImageFileGrid final : public QWidget
     Q_DISABLE_COPY_MOVE(BatchImageFileGrid)
 
 public:
-    BatchImageFileGrid(const ThemeData &theme, BatchImageListModel *model, QWidget *parent = nullptr);
+    BatchImageFileGrid(ProviderContainer &container, const ThemeData &theme, BatchImageListModel *model,
+                       QWidget *parent = nullptr);
     ~BatchImageFileGrid() override;
 
     QListView *view() const { return m_view; }

@@ -1,5 +1,7 @@
 #include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_models.h"
 
+#include "core/i18n/language_providers.h"
+
 #include <algorithm>
 
 QString toString(BatchImageStatus status)
@@ -17,17 +19,21 @@ QString toString(BatchImageStatus status)
     return {};
 }
 
-QString statusText(BatchImageStatus status)
+QString statusText(BatchImageStatus status, ProviderContainer *container)
 {
+    const auto text = [container](const char *key, const char *fallback) {
+        return i18n::tr(container, QStringLiteral("convert_tools.batch.status.") + QString::fromLatin1(key),
+                        QString::fromUtf8(fallback));
+    };
     switch (status) {
     case BatchImageStatus::idle:
-        return QStringLiteral("等待转换");
+        return text("idle", "等待转换");
     case BatchImageStatus::processing:
-        return QStringLiteral("转换中");
+        return text("processing", "转换中");
     case BatchImageStatus::completed:
-        return QStringLiteral("已完成");
+        return text("completed", "已完成");
     case BatchImageStatus::failed:
-        return QStringLiteral("失败");
+        return text("failed", "失败");
     }
     return {};
 }
@@ -37,8 +43,9 @@ BatchImageFile BatchImageFile::fromPath(const QString &path)
     return {path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), BatchImageStatus::idle, std::nullopt};
 }
 
-BatchImageListModel::BatchImageListModel(QObject *parent)
+BatchImageListModel::BatchImageListModel(ProviderContainer *container, QObject *parent)
     : QAbstractListModel(parent)
+    , m_container(container)
 {
 }
 
@@ -64,7 +71,7 @@ QVariant BatchImageListModel::data(const QModelIndex &index, int role) const
     case StatusRole:
         return int(file.status);
     case StatusTextRole:
-        return statusText(file.status);
+        return statusText(file.status, m_container);
     case OutputPathRole:
         return file.outputPath.value_or(QString());
     case OpenablePathRole:

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class ProviderContainer;
+
 enum class BatchImageStatus {
     idle,
     processing,
@@ -16,8 +18,9 @@ enum class BatchImageStatus {
 
 // "BatchImageStatus.idle" and so on.
 QString toString(BatchImageStatus status);
-// What an entry shows: "等待转换", "转换中", "已完成", "失败".
-QString statusText(BatchImageStatus status);
+// What an entry shows: "等待转换", "转换中", "已完成", "失败" (the
+// fallbacks, shown without a container).
+QString statusText(BatchImageStatus status, ProviderContainer *container = nullptr);
 
 // One entry of the batch list; the path is unique within the list.
 struct BatchImageFile
@@ -50,7 +53,7 @@ public:
         OpenablePathRole,
     };
 
-    explicit BatchImageListModel(QObject *parent = nullptr);
+    explicit BatchImageListModel(ProviderContainer *container, QObject *parent = nullptr);
     ~BatchImageListModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -70,6 +73,7 @@ public:
     bool isResultShown() const { return m_resultShown; }
 
 private:
+    ProviderContainer *m_container = nullptr;
     QList<BatchImageFile> m_files;
     QSet<QString> m_paths;
     bool m_resultShown = false;

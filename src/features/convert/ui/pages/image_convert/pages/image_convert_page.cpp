@@ -91,14 +91,16 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(headerCard(m_theme, QStringLiteral("图片格式转换"), m_policy.imageConvertSubtitle(),
-                                 QStringLiteral("image"), QStringLiteral("image_convert_header")));
+    column->addWidget(headerCard(
+        m_theme, text("convert_tools.home.image_group", "图片格式转换"),
+        i18n::tr(&m_container, QStringLiteral("convert_tools.image.subtitle"), m_policy.imageConvertSubtitle()),
+        QStringLiteral("image"), QStringLiteral("image_convert_header")));
 
     m_dropZone = new FileDropZone(m_container, m_theme,
                                   {.allowedExtensions = m_policy.imageInputExtensions(),
                                    .icon = QStringLiteral("image"),
-                                   .title = QStringLiteral("选择要转换的图片"),
-                                   .subtitle = QStringLiteral("支持拖放或点击选择")},
+                                   .title = text("convert_tools.image.pick_title", "选择要转换的图片"),
+                                   .subtitle = text("convert_tools.image.pick_subtitle", "支持拖放或点击选择")},
                                   content);
     connect(m_dropZone, &FileDropZone::pickRequested, this, [this] { fireAndForget(pickFile()); });
     connect(m_dropZone, &FileDropZone::fileDropped, this, &ImageConvertPage::dropFile);
@@ -113,33 +115,40 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     fileColumn->setSpacing(12);
     m_preview = new ImageConvertFilePreview(m_theme, m_fileSection);
     fileColumn->addWidget(m_preview);
-    m_folderCard = new OutputFolderCard(m_theme, MCPDebugKeys::convertLitePickImageOutputDir(), m_fileSection);
+    m_folderCard =
+        new OutputFolderCard(m_container, m_theme, MCPDebugKeys::convertLitePickImageOutputDir(), m_fileSection);
     connect(m_folderCard, &OutputFolderCard::chooseRequested, this, [this] { fireAndForget(pickOutputFolder()); });
     fileColumn->addWidget(m_folderCard);
-    m_nameCard = new OutputFileNameCard(m_theme, QStringLiteral("convert_lite_image_output_file_name"), m_fileSection);
+    m_nameCard = new OutputFileNameCard(m_container, m_theme, QStringLiteral("convert_lite_image_output_file_name"),
+                                        m_fileSection);
     connect(m_nameCard, &OutputFileNameCard::edited, this, &ImageConvertPage::refresh);
     fileColumn->addWidget(m_nameCard);
-    m_start = makeFilledButton(QStringLiteral("开始转换"), QStringLiteral("play_arrow"), m_theme, m_fileSection);
+    m_start =
+        makeFilledButton(text("convert_tools.start", "开始转换"), QStringLiteral("play_arrow"), m_theme, m_fileSection);
     m_start->setObjectName(MCPDebugKeys::convertLiteStartImageConvert());
     m_start->setMinimumHeight(44);
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(start()); });
     fileColumn->addWidget(m_start);
     column->addWidget(m_fileSection);
 
-    m_progress = new ConvertProgressIndicator(m_theme, -1, QStringLiteral("正在转换图片，请稍候..."), content);
+    m_progress = new ConvertProgressIndicator(m_theme, -1,
+                                              text("convert_tools.image.progress", "正在转换图片，请稍候..."), content);
     column->addWidget(m_progress);
     m_resultHolder = new QWidget(content);
     m_resultLayout = new QVBoxLayout(m_resultHolder);
     m_resultLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_resultHolder);
 
-    m_settings = createImageConvertSettingsPanel(m_theme, m_policy.imageOutputFormats(), m_policy.singleImageHint());
+    m_settings = createImageConvertSettingsPanel(
+        m_container, m_theme, m_policy.imageOutputFormats(),
+        i18n::tr(&m_container, QStringLiteral("convert_tools.image.hint"), m_policy.singleImageHint()));
     connect(m_settings, &ConvertSettingsPanel::targetSelected, this, &ImageConvertPage::changeTargetFormat);
     connect(m_settings, &ConvertSettingsPanel::qualityChanged, this, &ImageConvertPage::setQuality);
     connect(m_settings, &ConvertSettingsPanel::losslessChanged, this, &ImageConvertPage::setLossless);
 
     QWidget *appBar = ImageToolLayout::buildAppBar(
-        m_container, m_theme, {QStringLiteral("图片转换"), {}, QStringLiteral("swap_horiz")}, this);
+        m_container, m_theme,
+        {text("convert_tools.home.convert_image.title", "图片转换"), {}, QStringLiteral("swap_horiz")}, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new ConvertToolLayout(m_theme, appBar, content, m_settings, this));
@@ -147,6 +156,11 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
 }
 
 ImageConvertPage::~ImageConvertPage() = default;
+
+QString ImageConvertPage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
 
 QLineEdit *ImageConvertPage::nameField() const
 {
@@ -305,7 +319,8 @@ void ImageConvertPage::refresh()
     m_folderCard->chooseButton()->setEnabled(!m_converting);
     m_nameCard->setEditable(!m_converting);
     m_start->setEnabled(!m_converting);
-    m_start->setText(m_converting ? QStringLiteral("转换中...") : QStringLiteral("开始转换"));
+    m_start->setText(m_converting ? text("document_tools.converting", "转换中...")
+                                  : text("convert_tools.start", "开始转换"));
     m_start->setIcon(m_converting ? busyRingIcon(m_theme.colorScheme.onPrimary)
                                   : AppIcons::icon(QStringLiteral("play_arrow"), m_theme.colorScheme.onPrimary, 18));
     m_progress->setVisible(m_converting);
@@ -321,7 +336,7 @@ void ImageConvertPage::rebuildResult()
     const ImageConvertResult &result = *m_lastResult;
     ConvertResultCardData data;
     data.success = result.success;
-    data.message = result.success ? QStringLiteral("转换成功")
+    data.message = result.success ? text("convert_tools.image.success", "转换成功")
                                   : convertFailureText(m_container, result, m_selectedPath.value_or(QString()));
     data.originalSize = result.originalSize;
     data.convertedSize = result.convertedSize;

@@ -60,6 +60,8 @@ public:
                                          const QString &target);
 
 private:
+    // The text of key in the page's language, fallback without tables.
+    QString text(const char *key, const char *fallback) const;
     void selectFile(const QString &path);
     QString normalizedOutputFileName() const;
     void refresh();
