@@ -473,8 +473,11 @@ DocumentStartButton::DocumentStartButton(const ThemeData &theme, const QString &
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(20, 20));
     const QColor fill = background.isValid() ? background : theme.colorScheme.error;
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
-                                 "font-weight: 600; font-size: 15px; }"
+    // Its own sheet replaces the application's focus ring: the ring is drawn
+    // here, in the text colour as on every filled button.
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent; "
+                                 "border-radius: 12px; font-weight: 600; font-size: 15px; }"
+                                 "QPushButton:focus { border-color: %2; }"
                                  "QPushButton:disabled { background: %3; color: %2; }")
                       .arg(cssColor(fill), cssColor(m_foreground), cssColor(withOpacity(fill, 0.7))));
     m_spin = new QTimer(this);
