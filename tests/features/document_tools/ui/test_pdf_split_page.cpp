@@ -30,6 +30,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void takenNameGetsNext();
     void tilesArePreviewOnly();
     void controlsShowTheirFocus();
+    void outputFolderFromTheKeyboard();
     void gridDecodesOnlyVisibleTiles();
     void lateAnswersOfEarlierLoadDropped();
     void reselectDuringRendering();
@@ -566,6 +568,28 @@ void TestPdfSplitPage::controlsShowTheirFocus()
         ring.button->setFocus(Qt::TabFocusReason);
         QVERIFY2(near(edge(ring.button, ring.inset), ring.colour), qPrintable(ring.button->objectName()));
     }
+}
+
+// Tab comes to the output folder after the range, shows its ring there, and
+// Space asks for the folder.
+void TestPdfSplitPage::outputFolderFromTheKeyboard()
+{
+    SplitPageOfFour split;
+    PdfSplitPage &page = split.page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(PdfPageTests::loadAndRender(page, split.source));
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
+    auto *range = page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange());
+    range->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(range, Qt::Key_Tab);
+    auto *folder = page.findChild<OutputFolderSelector *>();
+    QCOMPARE(QApplication::focusWidget(), folder);
+    const QImage ring = folder->grab().toImage();
+    QCOMPARE(ring.pixelColor(1, ring.height() / 2).rgb(), toolKitTheme(split.container).colorScheme.primary.rgb());
+    m_platform.filePicker->answers.push_back({split.dir.path()});
+    QTest::keyClick(folder, Qt::Key_Space);
+    QTRY_COMPARE(shownOutputFolder(&page), QFileInfo(split.dir.path()).fileName());
 }
 
 void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()
