@@ -16,35 +16,63 @@ constexpr int kKeepClearGap = 8;
 
 // Puts the shown bar back in its place when a control it keeps clear of
 // appears, goes, moves or changes size (a result card that comes after the
-// notice, a bottom bar shown with the first file).
+// notice, a bottom bar shown with the first file), also when it moves with a
+// widget it lies in (a scroll area scrolled to a field that took the focus).
 class KeepClearWatch final : public QObject
 {
 public:
     explicit KeepClearWatch(QWidget *control)
         : QObject(control)
+        , m_control(control)
     {
         control->installEventFilter(this);
+        watchAncestors();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
+        case QEvent::ParentChange:
+            watchAncestors();
+            break;
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::Move:
         case QEvent::Resize:
-            for (QObject *up = watched->parent(); up; up = up->parent()) {
-                if (auto *listener = qobject_cast<AppFeedbackListener *>(up)) {
-                    QMetaObject::invokeMethod(listener, &AppFeedbackListener::placeCurrentBar, Qt::QueuedConnection);
-                    break;
-                }
-            }
+            placeAgain();
             break;
         default:
             break;
         }
         return false;
     }
+
+private:
+    // A control is often marked before it is put in its page.
+    void watchAncestors()
+    {
+        for (QWidget *up = m_control->parentWidget(); up && !qobject_cast<AppFeedbackListener *>(up);
+             up = up->parentWidget()) {
+            if (!m_ancestors.contains(up)) {
+                up->installEventFilter(this);
+                m_ancestors << up;
+            }
+        }
+    }
+
+    void placeAgain()
+    {
+        for (QObject *up = m_control->parent(); up; up = up->parent()) {
+            if (auto *listener = qobject_cast<AppFeedbackListener *>(up)) {
+                if (listener->currentSnackBar())
+                    QMetaObject::invokeMethod(listener, &AppFeedbackListener::placeCurrentBar, Qt::QueuedConnection);
+                return;
+            }
+        }
+    }
+
+    QWidget *m_control;
+    QList<QPointer<QWidget>> m_ancestors;
 };
 
 // The part of control that shows inside host: cut by every widget between

@@ -123,6 +123,38 @@ private Q_SLOTS:
             QCOMPARE(card->height(), tools[0]->height());
     }
 
+    // A catalogue card the keyboard is on shows the ring all round; without
+    // the focus its edge is the plain border.
+    void toolCardShowsItsFocus()
+    {
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *card = new ToolCard(QStringLiteral("image"), QStringLiteral("PDF 拆分"),
+                                  QStringLiteral("按页数或范围拆分"), [] {});
+        auto *other = new QPushButton(QStringLiteral("其他"));
+        layout->addWidget(card);
+        layout->addWidget(other);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        const QColor ring = ThemeContextX::of(card).colorScheme.primary;
+        const auto edgeIsRing = [&](const QImage &image) {
+            for (const QPoint &at : {QPoint(1, image.height() / 2), QPoint(image.width() - 2, image.height() / 2),
+                                     QPoint(image.width() / 2, 1), QPoint(image.width() / 2, image.height() - 2)}) {
+                const QColor seen = image.pixelColor(at);
+                if (std::abs(seen.red() - ring.red()) > 40 || std::abs(seen.green() - ring.green()) > 40
+                    || std::abs(seen.blue() - ring.blue()) > 40)
+                    return false;
+            }
+            return true;
+        };
+        other->setFocus(Qt::TabFocusReason);
+        QVERIFY(!edgeIsRing(card->grab().toImage()));
+        card->setFocus(Qt::TabFocusReason);
+        QVERIFY(card->hasFocus());
+        QVERIFY(edgeIsRing(card->grab().toImage()));
+    }
+
     void guideCardSteps()
     {
         QCOMPARE(FeatureGuideCard::stepTileWidth(719), 719.0);

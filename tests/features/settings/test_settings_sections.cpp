@@ -2,6 +2,8 @@
 #include "core/debug/keys/settings.h"
 #include "core/debug/keys/shell.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "features/settings/presentation/providers/developer_settings_providers.h"
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void developerSwitchesReportRefusals();
     void switchIsDisabledWhileItsFlagReloads();
     void updatesDisabledOnlyWarn();
+    void aboutRowShowsItsFocus();
     void updateNoticeKeepsClearOfTheAboutRows_data();
     void updateNoticeKeepsClearOfTheAboutRows();
     void nodeAgentOfferedFirstThenInterface();
@@ -261,6 +264,25 @@ void TestSettingsSections::updatesDisabledOnlyWarn()
     QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, h.t(QStringLiteral("settings.about.update_disabled")));
     QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
     QVERIFY(!h.updates.calls.contains(QStringLiteral("checkAll")));
+}
+
+// The row the keyboard is on draws the ring at its edge, the others none.
+void TestSettingsSections::aboutRowShowsItsFocus()
+{
+    SettingsHarness h;
+    h.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.window));
+    auto *update = h.find<SettingsTile>(MCPDebugKeys::settingsCheckUpdate());
+    auto *licences = h.find<SettingsTile>(MCPDebugKeys::settingsLicensesEntry());
+    const QRgb ring = ThemeContextX::of(update).colorScheme.primary.rgb();
+    const auto edge = [](QWidget *row) {
+        const QImage image = row->grab().toImage();
+        return image.pixelColor(0, image.height() / 2);
+    };
+    update->setFocus(Qt::TabFocusReason);
+    QVERIFY(update->hasFocus());
+    QCOMPARE(edge(update).rgb(), ring);
+    QVERIFY(edge(licences).alpha() < 200 || edge(licences).rgb() != ring);
 }
 
 void TestSettingsSections::updateNoticeKeepsClearOfTheAboutRows_data()

@@ -123,6 +123,12 @@ void ToolCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withOpacity(scheme.outlineVariant, dark ? 0.3 : 0.5), 1));
     painter.setBrush(dark ? ThemeContextX::of(this).card.fill : scheme.surfaceContainerLowest);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    if (hasFocus()) {
+        // The keyboard ring: over the border, in the focus colour.
+        painter.setPen(QPen(scheme.primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
 }
 
 void ToolCard::changeEvent(QEvent *event)

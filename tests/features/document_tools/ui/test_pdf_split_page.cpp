@@ -31,6 +31,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
@@ -76,6 +77,21 @@ QStringList splitPdfsIn(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
 }
 
+// A shown split page of its own and a four-page file for it.
+struct SplitPageOfFour
+{
+    SplitPageOfFour()
+    {
+        page.resize(1280, 850);
+        page.show();
+    }
+
+    QTemporaryDir dir;
+    QString source = PageTestSupport::writeFile(dir, QStringLiteral("four.pdf"), makePdf(widthsFrom(100, 4)));
+    ProviderContainer container{PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr)};
+    PdfSplitPage page{container};
+};
+
 } // namespace
 
 class TestPdfSplitPage final : public QObject
@@ -102,6 +118,8 @@ private Q_SLOTS:
     void unreadableRangeRefusedAsOnExtract();
     void takenNameGetsNext();
     void tilesArePreviewOnly();
+    void controlsShowTheirFocus();
+    void outputFolderFromTheKeyboard();
     void gridDecodesOnlyVisibleTiles();
     void lateAnswersOfEarlierLoadDropped();
     void reselectDuringRendering();
@@ -518,13 +536,9 @@ void TestPdfSplitPage::takenNameGetsNext()
 
 void TestPdfSplitPage::tilesArePreviewOnly()
 {
-    QTemporaryDir dir;
-    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("four.pdf"), makePdf(widthsFrom(100, 4)));
-    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
-    PdfSplitPage page(container);
-    page.resize(1280, 850);
-    page.show();
-    QVERIFY(PdfPageTests::loadAndRender(page, source));
+    SplitPageOfFour split;
+    PdfSplitPage &page = split.page;
+    QVERIFY(PdfPageTests::loadAndRender(page, split.source));
     auto *grid = page.findChild<PdfPageGridView *>();
     QTRY_VERIFY(grid->tileRect(2).isValid());
     PdfPageTests::clickTile(grid, 2);
@@ -535,6 +549,73 @@ void TestPdfSplitPage::tilesArePreviewOnly()
     QVERIFY(grid->tileSize().width() <= PdfPageGridView::kMaxTileWidth);
     QCOMPARE(grid->tileSize().height(), qRound(grid->tileSize().width() / 0.75));
     QTRY_VERIFY(grid->pageModel()->decodedCount() > 0);
+}
+
+// The mode tiles and the start button paint sheets of their own, which take
+// the application's focus ring away: each draws its ring itself.
+void TestPdfSplitPage::controlsShowTheirFocus()
+{
+    SplitPageOfFour split;
+    PdfSplitPage &page = split.page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(PdfPageTests::loadAndRender(page, split.source));
+    const ColorScheme &scheme = toolKitTheme(split.container).colorScheme;
+    // An opaque pixel of about that colour (a chosen tile's tint is a faint one).
+    const auto near = [](const QColor &a, const QColor &b) {
+        return a.alpha() > 200 && std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+               && std::abs(a.blue() - b.blue()) < 40;
+    };
+    // The colour at the middle of the left edge, `inset` pixels in.
+    const auto edge = [](QPushButton *button, int inset) {
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(inset, image.height() / 2);
+    };
+    auto *back = page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitReselect());
+    QVERIFY(back);
+    auto *start = page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart());
+    QVERIFY(start && start->isEnabled());
+    // A chosen tile and one not chosen; on the tiles the ring is wider than
+    // the chosen one's border.
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
+    struct Ring
+    {
+        QPushButton *button;
+        QColor colour;
+        int inset;
+    };
+    QList<Ring> rings{{start, scheme.onPrimary, 1}};
+    for (const QString &key : {MCPDebugKeys::pdfSplitModeByRange(), MCPDebugKeys::pdfSplitModeEachPage()})
+        rings.append({page.findChild<QPushButton *>(key), scheme.primary, 2});
+    for (const Ring &ring : std::as_const(rings)) {
+        QVERIFY(ring.button);
+        back->setFocus(Qt::TabFocusReason);
+        QVERIFY2(!near(edge(ring.button, ring.inset), ring.colour), qPrintable(ring.button->objectName()));
+        ring.button->setFocus(Qt::TabFocusReason);
+        QVERIFY2(near(edge(ring.button, ring.inset), ring.colour), qPrintable(ring.button->objectName()));
+    }
+}
+
+// Tab comes to the output folder after the range, shows its ring there, and
+// Space asks for the folder.
+void TestPdfSplitPage::outputFolderFromTheKeyboard()
+{
+    SplitPageOfFour split;
+    PdfSplitPage &page = split.page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(PdfPageTests::loadAndRender(page, split.source));
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
+    auto *range = page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange());
+    range->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(range, Qt::Key_Tab);
+    auto *folder = page.findChild<OutputFolderSelector *>();
+    QCOMPARE(QApplication::focusWidget(), folder);
+    const QImage ring = folder->grab().toImage();
+    QCOMPARE(ring.pixelColor(1, ring.height() / 2).rgb(), toolKitTheme(split.container).colorScheme.primary.rgb());
+    m_platform.filePicker->answers.push_back({split.dir.path()});
+    QTest::keyClick(folder, Qt::Key_Space);
+    QTRY_COMPARE(shownOutputFolder(&page), QFileInfo(split.dir.path()).fileName());
 }
 
 void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()

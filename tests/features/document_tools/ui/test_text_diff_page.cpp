@@ -122,6 +122,7 @@ private Q_SLOTS:
     void identicalTexts();
     void swappedLines();
     void compareAgainAndBusyState();
+    void compareButtonShowsItsFocus();
     void tooLargeKeepsPreviousResult();
     void loadAndClearReturnToEditors();
     void unreadableFileChangesNothing_data();
@@ -224,6 +225,29 @@ void TestTextDiffPage::swappedLines()
     QCOMPARE(linesOf(page.panel(DiffSide::right)),
              (QList<Line>{{DiffType::same, 1, "b", ""}, {DiffType::added, 2, "a", "add"}}));
     QCOMPARE(page.result()->similarity, 0.5);
+}
+
+// The round compare button's own sheet takes the application's focus ring
+// away: it draws one in its icon's colour.
+void TestTextDiffPage::compareButtonShowsItsFocus()
+{
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    TextDiffPage page(container);
+    page.resize(1000, 700);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *button = page.findChild<QToolButton *>(MCPDebugKeys::textDiffCompare());
+    const QRgb ring = toolKitTheme(container).colorScheme.onPrimary.rgb();
+    const auto edge = [button] {
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(1, image.height() / 2);
+    };
+    page.findChild<QPlainTextEdit *>()->setFocus(Qt::TabFocusReason);
+    QVERIFY(edge().alpha() < 200 || edge().rgb() != ring);
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QCOMPARE(edge().rgb(), ring);
 }
 
 void TestTextDiffPage::compareAgainAndBusyState()

@@ -21,10 +21,25 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+// Right of the open sidebar, below the menu and the top bar.
+QWidget *placedAsTheShellShowsIt(QWidget *page)
+{
+    auto *shown = new QWidget;
+    auto *place = new QVBoxLayout(shown);
+    place->setContentsMargins(256, 80, 0, 0);
+    place->addWidget(page);
+    return shown;
+}
+
+} // namespace
 
 // A notice on a PDF page sits clear of the page's run button and of the
 // result a run ended with, at the window's start size.
@@ -37,6 +52,8 @@ private Q_SLOTS:
     void cleanup() { Screens::applyLook(false); }
     void noticeKeepsClearOfTheRun_data();
     void noticeKeepsClearOfTheRun();
+    void noticeMakesRoomForTheRangeScrolledIn_data();
+    void noticeMakesRoomForTheRangeScrolledIn();
 
 private:
     FakePlatform m_platform;
@@ -83,15 +100,8 @@ void TestToolPageNotices::noticeKeepsClearOfTheRun()
         page = new ImagesToPdfPage(container);
         start = MCPDebugKeys::documentToolAction(QStringLiteral("images_to_pdf"), QStringLiteral("start"));
     }
-    // The split page stands where the shell shows it at the window's start
-    // size: right of the open sidebar, below the menu and the top bar.
-    QWidget *shown = page;
-    if (screen == QLatin1String("split")) {
-        shown = new QWidget;
-        auto *place = new QVBoxLayout(shown);
-        place->setContentsMargins(256, 80, 0, 0);
-        place->addWidget(page);
-    }
+    // The split page stands where the shell shows it at the window's start size.
+    QWidget *shown = screen == QLatin1String("split") ? placedAsTheShellShowsIt(page) : page;
     FeedbackFrame frame(container, shown, QSize(1280, 800));
     // Bars centre right of the open sidebar, as the shell places them at this width.
     frame.listener->setContentLeftInset(256);
@@ -141,6 +151,54 @@ void TestToolPageNotices::noticeKeepsClearOfTheRun()
     QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
     const QString suffix = dark ? QStringLiteral("dark") : language;
     QVERIFY(Screens::shoot(&frame.window, QStringLiteral("document_notice_clear_%1_%2.png").arg(screen, suffix)));
+}
+
+void TestToolPageNotices::noticeMakesRoomForTheRangeScrolledIn_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// In a window too small for the options beside the preview, they scroll below
+// it: the range to correct is out of view when the refusal's notice comes,
+// and Tab scrolls it in where the notice is. The notice makes room for it.
+void TestToolPageNotices::noticeMakesRoomForTheRangeScrolledIn()
+{
+    QFETCH(QString, language);
+    ProviderContainer container(PdfPageTests::languageWith(language, nullptr));
+    auto *page = new PdfSplitPage(container);
+    FeedbackFrame frame(container, placedAsTheShellShowsIt(page), QSize(1024, 700));
+    frame.listener->setContentLeftInset(256);
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QVERIFY(PdfPageTests::loadAndRender(*page, m_pdf));
+    auto *byRange = page->findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange());
+    byRange->click();
+    auto *range = page->findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange());
+    QVERIFY(range);
+    m_platform.filePicker->answers.push_back({m_dir.path()});
+    PageTestSupport::clickAndAwaitNotice(
+        container, page->findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart()), 30000);
+    QTRY_VERIFY(frame.barShown());
+    PageTestSupport::settle();
+
+    auto *lastMode = page->findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage());
+    QVERIFY(lastMode);
+    lastMode->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lastMode, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), range);
+    PageTestSupport::settle();
+    QVERIFY(frame.barShown());
+    QVERIFY2(frame.barClearOf(range), qPrintable(QStringLiteral("bar %1,%2 %3x%4, range %5,%6 %7x%8")
+                                                     .arg(frame.areaOf(frame.bar()).x())
+                                                     .arg(frame.areaOf(frame.bar()).y())
+                                                     .arg(frame.bar()->width())
+                                                     .arg(frame.bar()->height())
+                                                     .arg(frame.areaOf(range).x())
+                                                     .arg(frame.areaOf(range).y())
+                                                     .arg(range->width())
+                                                     .arg(range->height())));
+    QVERIFY(Screens::shoot(&frame.window, QStringLiteral("document_notice_scrolled_range_%1.png").arg(language)));
 }
 
 #include "test_tool_page_notices.moc"

@@ -7,6 +7,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/domain/file_name_list.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
@@ -312,6 +314,9 @@ OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const T
         m_look.setText =
             i18n::tr(&m_container, QStringLiteral("document_tools.output_dir"), QStringLiteral("Output Directory"));
     setCursor(Qt::PointingHandCursor);
+    // The keyboard chooses the folder here too, not only through the start button.
+    setFocusPolicy(Qt::StrongFocus);
+    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
     const ColorScheme &scheme = theme.colorScheme;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 8, 10);
@@ -346,6 +351,8 @@ void OutputFolderSelector::setFolder(const std::optional<QString> &folder)
 {
     m_folder = folder;
     const ColorScheme &scheme = m_theme.colorScheme;
+    const QString focusRing =
+        QStringLiteral("OutputFolderSelector:focus { border: 2px solid %1; }").arg(cssColor(scheme.primary));
     if (!folder) {
         m_icon->setPixmap(AppIcons::pixmap(m_look.emptyIcon, scheme.onSurfaceVariant, 20));
         m_title->setText(m_look.emptyText);
@@ -354,7 +361,8 @@ void OutputFolderSelector::setFolder(const std::optional<QString> &folder)
         m_chevron->show();
         setStyleSheet(
             QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
+                .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8)))
+            + focusRing);
     } else {
         m_icon->setPixmap(AppIcons::pixmap(m_look.setIcon, scheme.primary, 20));
         m_title->setText(m_look.setText);
@@ -366,13 +374,22 @@ void OutputFolderSelector::setFolder(const std::optional<QString> &folder)
         m_chevron->hide();
         setStyleSheet(
             QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                .arg(cssColor(withOpacity(scheme.primary, 0.06)), cssColor(scheme.primary)));
+                .arg(cssColor(withOpacity(scheme.primary, 0.06)), cssColor(scheme.primary))
+            + focusRing);
     }
 }
 
 QString OutputFolderSelector::folderLabel() const
 {
     return m_folder ? static_cast<ElidedLabel *>(m_name)->fullText() : QString();
+}
+
+void OutputFolderSelector::keyPressEvent(QKeyEvent *event)
+{
+    if (isPressKey(event))
+        Q_EMIT tapped();
+    else
+        QFrame::keyPressEvent(event);
 }
 
 void OutputFolderSelector::mouseReleaseEvent(QMouseEvent *event)
@@ -473,8 +490,11 @@ DocumentStartButton::DocumentStartButton(const ThemeData &theme, const QString &
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(20, 20));
     const QColor fill = background.isValid() ? background : theme.colorScheme.error;
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
-                                 "font-weight: 600; font-size: 15px; }"
+    // Its own sheet replaces the application's focus ring: the ring is drawn
+    // here, in the text colour as on every filled button.
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent; "
+                                 "border-radius: 12px; font-weight: 600; font-size: 15px; }"
+                                 "QPushButton:focus { border-color: %2; }"
                                  "QPushButton:disabled { background: %3; color: %2; }")
                       .arg(cssColor(fill), cssColor(m_foreground), cssColor(withOpacity(fill, 0.7))));
     m_spin = new QTimer(this);

@@ -100,6 +100,7 @@ Q_SIGNALS:
     void clearRequested();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

@@ -142,10 +142,13 @@ QToolButton *makeFilledIconButton(const ThemeData &theme, const QString &icon, c
     button->setToolTip(tooltip);
     button->setFixedSize(44, 44);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 22px; }"
-                                         "QToolButton:hover { background: %2; }"
-                                         "QToolButton:disabled { background: %3; }")
-                              .arg(cssColor(theme.colorScheme.primary), cssColor(theme.colorScheme.primary.darker(110)),
-                                   cssColor(withOpacity(theme.colorScheme.primary, 0.6))));
+    // The keyboard ring in the icon's colour, as on every filled button.
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; border-radius: 22px; }"
+                       "QToolButton:focus { border-color: %4; }"
+                       "QToolButton:hover { background: %2; }"
+                       "QToolButton:disabled { background: %3; }")
+            .arg(cssColor(theme.colorScheme.primary), cssColor(theme.colorScheme.primary.darker(110)),
+                 cssColor(withOpacity(theme.colorScheme.primary, 0.6)), cssColor(theme.colorScheme.onPrimary)));
     return button;
 }

@@ -198,9 +198,14 @@ void SettingsTile::applyTheme()
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, title, opacity, m_titleWeight));
     m_subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant, opacity));
     m_chevron->setPixmap(AppIcons::icon(QStringLiteral("chevron_right"), scheme.onSurfaceVariant, 18).pixmap(18, 18));
-    setStyleSheet(QStringLiteral("QFrame#settings_tile { background: transparent; border-radius: 12px; }"
-                                 "QFrame#settings_tile:hover { background: %1; }")
-                      .arg(ThemeContextX::cssColor(scheme.onSurface, m_tappable ? 0.05 : 0.0)));
+    // A row the keyboard is on shows the ring; its room is kept when it does
+    // not. Named by its class: most rows take an automation key as their name.
+    setStyleSheet(QStringLiteral("SettingsTile { background: transparent; border: 2px solid transparent; "
+                                 "border-radius: 12px; }"
+                                 "SettingsTile:hover { background: %1; }"
+                                 "SettingsTile:focus { border-color: %2; }")
+                      .arg(ThemeContextX::cssColor(scheme.onSurface, m_tappable ? 0.05 : 0.0),
+                           ThemeContextX::cssColor(scheme.primary, 1.0)));
 }
 
 SettingsCardSection::SettingsCardSection(const QString &icon, QWidget *parent)

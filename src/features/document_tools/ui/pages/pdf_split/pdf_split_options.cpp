@@ -227,14 +227,18 @@ void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
     for (const auto &[mode, tile] : std::as_const(m_modeTiles)) {
         const bool current = mode == values.mode;
         tile->setProperty("current", current);
+        // The keyboard ring is wider than the chosen tile's border.
+        const QString focus =
+            QStringLiteral("QPushButton:focus { border: 3px solid %1; }").arg(cssColor(scheme.primary));
         tile->setStyleSheet(
-            current
-                ? QStringLiteral(
-                      "QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; text-align: left; }")
-                      .arg(cssColor(withOpacity(scheme.primary, 0.08)), cssColor(scheme.primary))
-                : QStringLiteral(
-                      "QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }")
-                      .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
+            (current
+                 ? QStringLiteral(
+                       "QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; text-align: left; }")
+                       .arg(cssColor(withOpacity(scheme.primary, 0.08)), cssColor(scheme.primary))
+                 : QStringLiteral(
+                       "QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }")
+                       .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))))
+            + focus);
         tile->findChild<QLabel *>(MCPDebugKeys::pdfSplitModeCheck())->setVisible(current);
     }
     for (const auto &[number, button] : std::as_const(m_numberButtons)) {
