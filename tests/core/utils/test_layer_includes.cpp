@@ -1562,7 +1562,7 @@ constexpr LongBodyAllowance kLongBodiesToSplit[] = {
     {"features/convert/data/services/mime_type_lookup.cpp: extensionTable", 99},
     {"features/convert/ui/pages/batch_image_convert/pages/batch_image_convert_page.cpp: BatchImageConvertPage::start",
      114},
-    {"features/document_tools/domain/page_ranges.cpp: parsePageRangeSelection", 96},
+    {"features/document_tools/domain/page_ranges.cpp: parsePageRangeSelection", 93},
     {"features/image_tools/data/services/code/image_qrcode_render_service.cpp: ImageQrcodeRenderService::renderBytes",
      106},
     {"features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.cpp: ImageBatchWatermarkPage::startBatchWatermark",

@@ -39,18 +39,18 @@ void TestPageRanges::reads_data()
                               << "\"5-3\" starts after it ends";
     QTest::newRow("out of bounds") << "8-12, 0, 11" << 10 << QList<PageRange>{{8, 12}, {0, 0}, {11, 11}}
                                    << std::set<int>{8, 9, 10} << 3 << none
-                                   << "Page 12 is out of range (max 10)；Page number cannot be less than 1";
+                                   << "Page 12 is out of range (max 10); Page number cannot be less than 1";
     QTest::newRow("empty chunks") << ",, 4 ,,, 6," << 10 << QList<PageRange>{{4, 4}, {6, 6}} << std::set<int>{4, 6}
                                   << 2 << none << none;
     QTest::newRow("spaces") << "  2 -  4 ,  7 " << 10 << QList<PageRange>{{2, 4}, {7, 7}} << std::set<int>{2, 3, 4, 7}
                             << 2 << none << none;
     QTest::newRow("only blanks") << " , ,  " << 10 << QList<PageRange>{} << std::set<int>{} << 0 << none << none;
     QTest::newRow("garbage") << "1-2, abc, 7-, 1-2-3" << 10 << QList<PageRange>{{1, 2}} << std::set<int>{1, 2} << 4
-                             << "\"abc\" is not a valid number；\"7-\" is invalid"
-                             << "\"abc\" is not a valid number；\"7-\" is invalid";
+                             << "\"abc\" is not a valid number; \"7-\" is invalid"
+                             << "\"abc\" is not a valid number; \"7-\" is invalid";
     QTest::newRow("garbage beside bounds") << "12, x" << 10 << QList<PageRange>{{12, 12}} << std::set<int>{} << 2
                                            << "\"x\" is not a valid number"
-                                           << "Page 12 is out of range (max 10)；\"x\" is not a valid number";
+                                           << "Page 12 is out of range (max 10); \"x\" is not a valid number";
     QTest::newRow("leading minus") << "-3" << 10 << QList<PageRange>{} << std::set<int>{} << 1 << "\"-3\" is invalid"
                                    << "\"-3\" is invalid";
     // clang-format on

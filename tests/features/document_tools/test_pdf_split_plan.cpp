@@ -2,6 +2,7 @@
 #include "features/document_tools/domain/pdf_split_result.h"
 
 #include "support/app_test.h"
+#include "support/interface_language.h"
 
 #include <QtTest/QTest>
 
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void parts_data();
     void parts();
     void partsSayHowTheyAreTold();
+    void warningsFollowTheInterfaceLanguage_data();
+    void warningsFollowTheInterfaceLanguage();
     void estimates_data();
     void estimates();
     void shown_data();
@@ -88,7 +91,6 @@ void TestPdfSplitPlan::partsSayHowTheyAreTold()
     QCOMPARE(range.startedLog, QStringLiteral("处理范围 2: 5-5"));
     QCOMPARE(range.savedLog, QStringLiteral("范围 5-5"));
     QCOMPARE(range.failedLog, QStringLiteral("处理范围 5-5 失败"));
-    QCOMPARE(range.warningPrefix, QStringLiteral("范围 5-5 "));
     QVERIFY(range.warnsOfMissingPages && !range.single);
     QCOMPARE(range.progressDone, 2);
     QCOMPARE(range.progressTotal, 2);
@@ -97,7 +99,6 @@ void TestPdfSplitPlan::partsSayHowTheyAreTold()
     QCOMPARE(part.startedLog, QStringLiteral("处理页面范围: 9 - 9"));
     QCOMPARE(part.savedLog, QStringLiteral("部分 3"));
     QCOMPARE(part.failedLog, QStringLiteral("处理部分 3 失败"));
-    QCOMPARE(part.warningPrefix, QStringLiteral("第 3 份"));
     QVERIFY(part.warnsOfMissingPages && !part.single);
     QCOMPARE(part.progressDone, 9);
     QCOMPARE(part.progressTotal, 9);
@@ -106,10 +107,48 @@ void TestPdfSplitPlan::partsSayHowTheyAreTold()
     QCOMPARE(page.startedLog, QStringLiteral("处理第 4/9 页"));
     QCOMPARE(page.savedLog, QStringLiteral("页面 4"));
     QCOMPARE(page.failedLog, QStringLiteral("处理第 4 页失败"));
-    QCOMPARE(page.warningPrefix, QStringLiteral("第 4 页"));
     QVERIFY(!page.warnsOfMissingPages && page.single);
     QCOMPARE(page.progressDone, 4);
     QCOMPARE(page.progressTotal, 9);
+}
+
+void TestPdfSplitPlan::warningsFollowTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("range");
+    QTest::addColumn<QStringList>("part");
+    QTest::addColumn<QStringList>("page");
+    // A range's warnings with no page, skipped pages, a failure and pages
+    // missing; a part's failure and pages missing; a page's failure.
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << QStringList{"范围 12-5 没有有效页面", "范围 12-5 跳过无效页面：{pages}",
+                                          "范围 12-5 失败：{error}", "范围 12-5 仅成功 {done}/{total} 页"}
+                           << QStringList{"", "", "第 3 份失败：{error}", "第 3 份仅成功 {done}/{total} 页"}
+                           << QStringList{"", "", "第 4 页失败：{error}", ""};
+    QTest::newRow("en_US") << "en_US"
+                           << QStringList{"Range 12-5: no valid page", "Range 12-5: invalid pages skipped: {pages}",
+                                          "Range 12-5 failed: {error}",
+                                          "Range 12-5: only {done} of {total} pages extracted"}
+                           << QStringList{"", "", "Part 3 failed: {error}",
+                                          "Part 3: only {done} of {total} pages extracted"}
+                           << QStringList{"", "", "Page 4 failed: {error}", ""};
+}
+
+// The warnings about a part are worded in the interface language, each a
+// sentence of its own; what only the run knows is left to fill.
+void TestPdfSplitPlan::warningsFollowTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, range);
+    QFETCH(QStringList, part);
+    QFETCH(QStringList, page);
+    const InterfaceLanguage inLanguage(language);
+    const auto warnings = [](const PdfSplitPart &p) {
+        return QStringList{p.noPagesWarning, p.skippedWarning, p.failedWarning, p.partialWarning};
+    };
+    QCOMPARE(warnings(pdfSplitPlan(9, PdfSplitMode::byRange, 1, {{12, 5}}, QStringLiteral("r"))[0]), range);
+    QCOMPARE(warnings(pdfSplitPlan(9, PdfSplitMode::byPageCount, 4, {}, QStringLiteral("r"))[2]), part);
+    QCOMPARE(warnings(pdfSplitPlan(9, PdfSplitMode::everyPage, 1, {}, QStringLiteral("r"))[3]), page);
 }
 
 void TestPdfSplitPlan::estimates_data()

@@ -9,6 +9,7 @@
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
 #include "support/app_test.h"
+#include "support/interface_language.h"
 #include "support/special_files.h"
 #include "support/wait_for_task.h"
 
@@ -526,27 +527,49 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("account");
         const int request = int(PdfFailureKind::request);
-        QTest::newRow("merge of nothing") << "merge nothing" << request << QStringLiteral("没有要合并的文件");
-        QTest::newRow("merge range outside")
-            << "merge outside" << request
-            << QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围");
-        QTest::newRow("split without ranges") << "split no ranges" << request << QStringLiteral("未指定页面范围");
-        QTest::newRow("split of none per file") << "split zero" << request << QStringLiteral("每份页数必须大于 0");
-        QTest::newRow("split without a valid range") << "split outside" << int(PdfFailureKind::other)
-                                                     << QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面");
-        QTest::newRow("extract without a valid page")
-            << "extract outside" << request << QStringLiteral("没有有效的页码可提取");
+        const int other = int(PdfFailureKind::other);
+        const QString same;
+        // clang-format off
+        QTest::newRow("merge of nothing") << "merge nothing" << request << "zh_CN" << "没有要合并的文件" << same;
+        QTest::newRow("merge range outside") << "merge outside" << request << "zh_CN" << "b.pdf 没有有效的页面范围"
+                                             << "合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围";
+        QTest::newRow("split without ranges") << "split no ranges" << request << "zh_CN" << "未指定页面范围" << same;
+        QTest::newRow("split of none per file") << "split zero" << request << "zh_CN" << "每份页数必须大于 0" << same;
+        QTest::newRow("split without a valid range") << "split outside" << other << "zh_CN"
+                                                     << "没有成功拆分任何页面：范围 11-12 没有有效页面" << same;
+        QTest::newRow("extract without a valid page") << "extract outside" << request << "zh_CN"
+                                                      << "没有有效的页码可提取" << same;
+        QTest::newRow("merge of nothing, en_US") << "merge nothing" << request << "en_US" << "No files to merge" << same;
+        QTest::newRow("merge range outside, en_US") << "merge outside" << request << "en_US"
+                                                    << "b.pdf has no valid page range"
+                                                    << "合并 PDF 失败: Invalid argument(s): b.pdf has no valid page range";
+        QTest::newRow("split without ranges, en_US") << "split no ranges" << request << "en_US"
+                                                     << "No page range given" << same;
+        QTest::newRow("split of none per file, en_US") << "split zero" << request << "en_US"
+                                                       << "Pages per file must be greater than 0" << same;
+        QTest::newRow("split without a valid range, en_US") << "split outside" << other << "en_US"
+                                                            << "No page could be split: Range 11-12: no valid page"
+                                                            << same;
+        QTest::newRow("extract without a valid page, en_US") << "extract outside" << request << "en_US"
+                                                             << "No valid page number to extract" << same;
+        // clang-format on
     }
 
     // A failure the work states itself comes with a kind, and its text is
-    // what the pages show.
+    // what the pages show, in the interface language; the account for the
+    // log keeps the operation's prefix.
     void failuresTheWorkStatesCarryTheirKind()
     {
         QFETCH(QString, operation);
         QFETCH(int, kind);
+        QFETCH(QString, language);
         QFETCH(QString, text);
+        QFETCH(QString, account);
+        const InterfaceLanguage inLanguage(language);
         QTemporaryDir dir;
         const QString a = writeFixture(dir.path(), QStringLiteral("a.pdf"), makePdf(widthsFrom(101, 5)));
         const QString b = writeFixture(dir.path(), QStringLiteral("b.pdf"), makePdf(widthsFrom(201, 2)));
@@ -577,7 +600,7 @@ private Q_SLOTS:
         QVERIFY(result.failure);
         QCOMPARE(int(result.failure->kind), kind);
         QCOMPARE(result.failure->text, text);
-        QCOMPARE(result.error, std::optional<QString>(text));
+        QCOMPARE(result.error, std::optional<QString>(account.isNull() ? text : account));
         QVERIFY(!QFileInfo::exists(output));
     }
 
@@ -612,6 +635,42 @@ private Q_SLOTS:
 
         const PdfResult none = waitForTask(PdfService::instance().extractPages({input, output, {0, 4}}, {}));
         QCOMPARE(*none.error, QStringLiteral("没有有效的页码可提取"));
+    }
+
+    void warningsFollowTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("split");
+        QTest::addColumn<QStringList>("extract");
+        QTest::newRow("zh_CN") << "zh_CN" << QStringList{"范围 8-12 跳过无效页面：11, 12", "范围 20-20 没有有效页面"}
+                               << QStringList{"忽略无效页码：19"};
+        QTest::newRow("en_US") << "en_US"
+                               << QStringList{"Range 8-12: invalid pages skipped: 11, 12", "Range 20-20: no valid page"}
+                               << QStringList{"Invalid page numbers ignored: 19"};
+    }
+
+    // The warnings of a split and of an extraction are sentences in the
+    // interface language, as the pages show them.
+    void warningsFollowTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, split);
+        QFETCH(QStringList, extract);
+        const InterfaceLanguage inLanguage(language);
+        QTemporaryDir dir;
+        const QString input = writeFixture(dir.path(), QStringLiteral("book.pdf"), makePdf(widthsFrom(101, 10)));
+        const PdfResult parts =
+            waitForTask(PdfService::instance().split({.inputPath = input,
+                                                      .outputFolder = dir.filePath(QStringLiteral("parts")),
+                                                      .mode = PdfSplitMode::byRange,
+                                                      .ranges = QList<PageRange>{{8, 12}, {20, 20}}},
+                                                     {}, {}));
+        QVERIFY(parts.success());
+        QCOMPARE(parts.warnings, split);
+        const PdfResult picked = waitForTask(
+            PdfService::instance().extractPages({input, dir.filePath(QStringLiteral("picked.pdf")), {2, 19}}, {}));
+        QVERIFY(picked.success());
+        QCOMPARE(picked.warnings, extract);
     }
 
     // The pages go into the file as the engine writes them: under the first

@@ -20,6 +20,15 @@ QString quoted(const QString &placeholder)
     return QLatin1Char('"') + placeholder + QLatin1Char('"');
 }
 
+// The first two messages, joined as the tables join a list of them.
+std::optional<QString> firstTwo(const QStringList &messages, const PageRangeTranslate &translate)
+{
+    if (messages.isEmpty())
+        return std::nullopt;
+    return messages.mid(0, 2).join(
+        translate(QStringLiteral("document_tools.warning_separator"), QStringLiteral("; "), {}));
+}
+
 } // namespace
 
 PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, const PageRangeTranslate &translate)
@@ -109,11 +118,8 @@ PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, c
         for (int page = first; page <= last; ++page)
             selection.pages.insert(page);
     }
-    auto joined = [](const QStringList &list) {
-        return list.isEmpty() ? std::nullopt : std::optional<QString>(list.mid(0, 2).join(QStringLiteral("；")));
-    };
-    selection.unreadable = joined(unreadable);
-    selection.error = bounded ? joined(messages)
+    selection.unreadable = firstTwo(unreadable, translate);
+    selection.error = bounded ? firstTwo(messages, translate)
                               : std::optional<QString>(translate(QStringLiteral("document_tools.select_pdf_first"),
                                                                  QStringLiteral("Select a PDF file first"), {}));
     return selection;

@@ -45,7 +45,7 @@ struct PageRangeSelection
 
 // Pieces between commas, "n" or "a-b", checked against 1..pageCount (no file
 // when 0: only the ranges are read). The distinct messages in the order met,
-// at most two, joined by "；".
+// at most two, joined by the separator of the tables ("；", "; ").
 PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount,
                                            const PageRangeTranslate &translate = fallbackText);
 

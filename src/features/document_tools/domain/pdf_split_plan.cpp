@@ -1,5 +1,7 @@
 #include "features/document_tools/domain/pdf_split_plan.h"
 
+#include "core/i18n/i18n_service.h"
+
 #include <algorithm>
 
 QString pdfSplitModeName(PdfSplitMode mode)
@@ -33,17 +35,31 @@ int outputFileCountFor(int pageCount, PdfSplitMode mode, int pagesPerFile, const
 
 namespace {
 
+// A warning in the interface language; placeholders without an argument
+// stay for the split to fill.
+QString warningText(const char *key, const char *fallback, const TrArgs &args)
+{
+    return interfaceLanguageText(QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
 std::vector<PdfSplitPart> rangeParts(int count, const QList<PageRange> &ranges, const QString &base)
 {
     std::vector<PdfSplitPart> parts;
     const int total = int(ranges.size());
     for (int c = 1; c <= total; ++c) {
         const PageRange range = ranges[c - 1];
-        const QString label = QStringLiteral("范围 %1-%2").arg(range.start).arg(range.end);
+        const TrArgs bounds{{QStringLiteral("start"), range.start}, {QStringLiteral("end"), range.end}};
         PdfSplitPart part{.startedLog = QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end),
-                          .savedLog = label,
+                          .savedLog = QStringLiteral("范围 %1-%2").arg(range.start).arg(range.end),
                           .failedLog = QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
-                          .warningPrefix = label + QLatin1Char(' '),
+                          .noPagesWarning = warningText("document_tools.split_warning.range_no_pages",
+                                                        "范围 {start}-{end} 没有有效页面", bounds),
+                          .skippedWarning = warningText("document_tools.split_warning.range_skipped",
+                                                        "范围 {start}-{end} 跳过无效页面：{pages}", bounds),
+                          .failedWarning = warningText("document_tools.split_warning.range_failed",
+                                                       "范围 {start}-{end} 失败：{error}", bounds),
+                          .partialWarning = warningText("document_tools.split_warning.range_partial",
+                                                        "范围 {start}-{end} 仅成功 {done}/{total} 页", bounds),
                           .warnsOfMissingPages = true,
                           .progressDone = c,
                           .progressTotal = total};
@@ -70,7 +86,11 @@ std::vector<PdfSplitPart> countParts(int count, int pagesPerFile, const QString 
                           .startedLog = QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last),
                           .savedLog = QStringLiteral("部分 %1").arg(k),
                           .failedLog = QStringLiteral("处理部分 %1 失败").arg(k),
-                          .warningPrefix = QStringLiteral("第 %1 份").arg(k),
+                          .failedWarning = warningText("document_tools.split_warning.part_failed",
+                                                       "第 {part} 份失败：{error}", {{QStringLiteral("part"), k}}),
+                          .partialWarning = warningText("document_tools.split_warning.part_partial",
+                                                        "第 {part} 份仅成功 {done}/{total} 页",
+                                                        {{QStringLiteral("part"), k}}),
                           .warnsOfMissingPages = true,
                           .progressDone = last,
                           .progressTotal = count};
@@ -91,7 +111,8 @@ std::vector<PdfSplitPart> pageParts(int count, const QString &base)
                          .startedLog = QStringLiteral("处理第 %1/%2 页").arg(n).arg(count),
                          .savedLog = QStringLiteral("页面 %1").arg(n),
                          .failedLog = QStringLiteral("处理第 %1 页失败").arg(n),
-                         .warningPrefix = QStringLiteral("第 %1 页").arg(n),
+                         .failedWarning = warningText("document_tools.split_warning.page_failed",
+                                                      "第 {page} 页失败：{error}", {{QStringLiteral("page"), n}}),
                          .progressDone = n,
                          .progressTotal = count});
     }

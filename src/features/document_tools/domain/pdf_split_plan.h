@@ -35,8 +35,14 @@ struct PdfSplitPart
     QString startedLog; // logged when its extraction starts
     QString savedLog;   // "<savedLog> 已保存: <path>"
     QString failedLog;
-    // Starts each warning about it: "范围 1-3 ", "第 2 份", "第 5 页".
-    QString warningPrefix;
+    // The warnings about it, in the interface language ("范围 1-3 …",
+    // "第 2 份…", "第 5 页…"). noPagesWarning and skippedWarning are for
+    // ranges only; failedWarning leaves "{error}" to fill, partialWarning
+    // "{done}" and "{total}".
+    QString noPagesWarning;
+    QString skippedWarning;
+    QString failedWarning;
+    QString partialWarning;
     // Whether pages the engine did not extract are worth a warning (not for single pages).
     bool warnsOfMissingPages = false;
     int progressDone = 0;

@@ -70,7 +70,9 @@ SplitShown splitShownFor(const PdfSplitRun &run, const TextLookup &tr)
                                 QStringLiteral("已生成 {count} 个文件，{warningCount} 项失败：{warning}"),
                                 {{QStringLiteral("count"), count},
                                  {QStringLiteral("warningCount"), int(run.warnings.size())},
-                                 {QStringLiteral("warning"), run.warnings.mid(0, 3).join(QStringLiteral("；"))}});
+                                 {QStringLiteral("warning"),
+                                  run.warnings.mid(0, 3).join(tr(QStringLiteral("document_tools.warning_separator"),
+                                                                 QStringLiteral("；"), {}))}});
         shown.notice = SplitNotice::warning;
         shown.noticeText = shown.card.title;
     }

@@ -397,9 +397,10 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
     PdfFailure failure{PdfFailureKind::other, path};
     try {
         std::rethrow_exception(cause);
-    } catch (const ArgumentError &) {
-        // Our own message about the request (a page range): it is shown.
-        failure = {PdfFailureKind::request, path, error};
+    } catch (const ArgumentError &e) {
+        // Our own sentence about the request (a page range), already in the
+        // interface language: it is shown without the account's prefix.
+        failure = {PdfFailureKind::request, path, e.message()};
     } catch (const FileWriteError &e) {
         // The result could not be written: the sentence names the file and why.
         r.error = e.message();

@@ -73,7 +73,7 @@ struct PdfResult
     // sentence shown.
     static PdfResult fail(PdfFailureKind kind, QString text, QString path = {});
     // A failure from an exception, about path unless it names its own file;
-    // an ArgumentError (a request it cannot do) is shown as error says it.
+    // an ArgumentError (a request it cannot do) is shown as its message says it.
     static PdfResult fail(QString error, const std::exception_ptr &cause, const QString &path);
 
     bool operator==(const PdfResult &) const = default;

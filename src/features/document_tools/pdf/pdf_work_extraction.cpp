@@ -65,9 +65,13 @@ QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, std::shar
     pdf_work_parts::kLog.i(QStringLiteral("提取完成: ") + message);
     QStringList warnings;
     if (!invalid.isEmpty())
-        warnings.append(QStringLiteral("忽略无效页码：") + pdf_work_parts::joined(invalid));
+        warnings.append(interfaceLanguageText(QStringLiteral("document_tools.extract_warning.ignored_pages"),
+                                              QStringLiteral("忽略无效页码：{pages}"),
+                                              {{QStringLiteral("pages"), pdf_work_parts::joined(invalid)}}));
     if (range.hasWarnings())
-        warnings.append(QStringLiteral("部分页面提取失败：") + pdf_work_parts::joined(range.outOfRange));
+        warnings.append(interfaceLanguageText(QStringLiteral("document_tools.extract_warning.pages_failed"),
+                                              QStringLiteral("部分页面提取失败：{pages}"),
+                                              {{QStringLiteral("pages"), pdf_work_parts::joined(range.outOfRange)}}));
     co_return PdfResult::ok(int(kept.size()), range.path, std::nullopt, size, warnings);
 }
 

@@ -65,7 +65,9 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
         pdf_work_parts::kLog.d(QStringLiteral("处理文件: ") + input.path);
         auto opening = pdf_work_parts::openInput(input.path);
         std::shared_ptr<DataSource> source = co_await opening;
-        const QString noPages = QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围");
+        const QString noPages = interfaceLanguageText(QStringLiteral("document_tools.merge_no_valid_range"),
+                                                      QStringLiteral("{file} 没有有效的页面范围"),
+                                                      {{QStringLiteral("file"), QFileInfo(input.path).fileName()}});
         if (!input.ranges.isEmpty()) {
             auto counting = pdf_work_parts::countPagesIn(pdf, source, {});
             const int count = co_await counting;

@@ -104,29 +104,32 @@ QString nothingWrittenText(const QStringList &warnings)
 {
     if (warnings.isEmpty())
         return splitText("document_tools.split_nothing_written", "没有成功拆分任何页面");
+    const QString separator = splitText("document_tools.warning_separator", "；");
     return splitText("document_tools.split_nothing_written_because", "没有成功拆分任何页面：{warnings}",
-                     {{QStringLiteral("warnings"), warnings.mid(0, 3).join(QStringLiteral("；"))}});
+                     {{QStringLiteral("warnings"), warnings.mid(0, 3).join(separator)}});
 }
 
 // Tells a part's outcome: its file listed, or a warning.
 void tell(const PdfSplitPart &part, const PartOutcome &outcome, QStringList &outputFiles, QStringList &warnings)
 {
     if (outcome.skipped) {
-        warnings.append(part.warningPrefix + QStringLiteral("没有有效页面"));
+        warnings.append(part.noPagesWarning);
         return;
     }
     if (!part.skipped.isEmpty())
-        warnings.append(part.warningPrefix + QStringLiteral("跳过无效页面：") + pdf_work_parts::joined(part.skipped));
+        warnings.append(
+            fillPlaceholders(part.skippedWarning, {{QStringLiteral("pages"), pdf_work_parts::joined(part.skipped)}}));
     if (outcome.failure) {
         pdf_work_parts::kLog.e(part.failedLog, LogError(outcome.failure, true));
-        warnings.append(part.warningPrefix + QStringLiteral("失败：") + PdfWork::errorText(outcome.failure));
+        warnings.append(
+            fillPlaceholders(part.failedWarning, {{QStringLiteral("error"), PdfWork::errorText(outcome.failure)}}));
         return;
     }
     const pdf_work_parts::PageRangeResult &result = outcome.result;
     outputFiles.append(result.path);
     if (part.warnsOfMissingPages && result.hasWarnings())
-        warnings.append(part.warningPrefix
-                        + QStringLiteral("仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
+        warnings.append(fillPlaceholders(part.partialWarning, {{QStringLiteral("done"), result.extracted},
+                                                               {QStringLiteral("total"), result.requested}}));
     pdf_work_parts::kLog.d(part.savedLog + QStringLiteral(" 已保存: ") + result.path);
 }
 

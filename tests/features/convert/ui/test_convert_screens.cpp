@@ -7,6 +7,7 @@
 #include "features/convert/ui/pages/convert_page.h"
 #include "features/convert/ui/pages/image_convert/pages/image_convert_page.h"
 #include "features/convert/ui/widgets/convert_result_card.h"
+#include "features/convert/ui/widgets/convert_tool_layout.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 // The conversion screens in each shipped language and in the dark theme,
 // saved for anyone to look at. Their texts are fixed Chinese texts in every
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void init() { m_platform.preferences->values.clear(); }
     void screens_data();
     void screens();
+    void batchHeaderFitsItsColumn_data();
+    void batchHeaderFitsItsColumn();
 
 private:
     FakePlatform m_platform;
@@ -84,6 +88,45 @@ void TestConvertScreens::screens()
         const QImage button = pickFiles->grab().toImage();
         const QColor fill = ThemeContextX::of(pickFiles).colorScheme.secondaryContainer;
         QCOMPARE(button.pixelColor(8, button.height() / 2).rgb(), fill.rgb());
+    }
+}
+
+void TestConvertScreens::batchHeaderFitsItsColumn_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+// Beside the sidebar of a 1280 × 800 window the header's buttons, however
+// long their words, stay inside the card and the card inside its column:
+// nothing of it slides under the settings.
+void TestConvertScreens::batchHeaderFitsItsColumn()
+{
+    QFETCH(QString, language);
+    ProviderContainer container(Screens::languageOverrides(language));
+    BatchImageConvertPage page(container);
+    page.resize(1022, 740);
+    page.show();
+    auto *layout = page.findChild<ConvertToolLayout *>();
+    QVERIFY(layout && layout->isSideBySide());
+    QScrollArea *main = layout->mainScroll();
+    QTRY_VERIFY(main->widget()->isVisible());
+    QTest::qWait(0);
+    QVERIFY2(main->widget()->width() <= main->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(main->widget()->width()).arg(main->viewport()->width())));
+    auto *header = page.findChild<QWidget *>(MCPDebugKeys::batchImageHeaderCard());
+    QVERIFY(header);
+    const QList<QPushButton *> buttons = header->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 3);
+    QList<QRect> taken;
+    for (QPushButton *button : buttons) {
+        const QRect at(button->mapTo(header, QPoint(0, 0)), button->size());
+        QVERIFY2(header->rect().contains(at), qPrintable(button->text()));
+        QVERIFY(button->width() >= button->sizeHint().width());
+        for (const QRect &other : taken)
+            QVERIFY2(!other.intersects(at), qPrintable(button->text()));
+        taken << at;
     }
 }
 

@@ -445,7 +445,7 @@ void TestDocumentToolPages::mergeRefusesRangeWithoutPages()
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    QCOMPARE(event->message, QStringLiteral("Merge failed: five.pdf 没有有效的页面范围"));
+    QCOMPARE(event->message, QStringLiteral("Merge failed: five.pdf has no valid page range"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"five.pdf"});
 }
 
@@ -456,7 +456,7 @@ void TestDocumentToolPages::pdfFailuresNameTheFile_data()
     QTest::newRow("engine missing") << 0 << "The PDF engine is not available, so \"in.pdf\" was not processed";
     QTest::newRow("damaged") << 1 << "\"in.pdf\" cannot be read: it is not a valid PDF file";
     QTest::newRow("file access") << 2 << "\"other.pdf\" cannot be read or written";
-    QTest::newRow("own text stays") << 3 << "合并 PDF 失败: b.pdf 没有有效的页面范围";
+    QTest::newRow("own text stays") << 3 << "b.pdf has no valid page range";
     QTest::newRow("locked") << 4 << "\"in.pdf\" is protected by a password";
     QTest::newRow("disk full") << 5 << "The disk is full, so \"a.pdf\" could not be written";
     QTest::newRow("no permission") << 6 << "No permission to write in \"/tmp/out\"";
@@ -490,14 +490,16 @@ void TestDocumentToolPages::pdfFailuresNameTheFile()
     else if (kind == 7)
         cause = std::make_exception_ptr(PdfNoPagesError(QStringLiteral("PDF 文件没有页面")));
     else
-        cause = std::make_exception_ptr(ArgumentError(QStringLiteral("b.pdf 没有有效的页面范围")));
-    const QString technical = kind == 3 ? QStringLiteral("合并 PDF 失败: b.pdf 没有有效的页面范围")
-                                        : QStringLiteral("合并 PDF 失败: PdfEngineError: x");
+        cause = std::make_exception_ptr(ArgumentError(QStringLiteral("b.pdf has no valid page range")));
+    const QString technical = kind == 3
+                                  ? QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf has no valid page range")
+                                  : QStringLiteral("合并 PDF 失败: PdfEngineError: x");
     const PdfResult result = PdfResult::fail(technical, cause, QStringLiteral("/tmp/in.pdf"));
     const QString text = documentFailureText(container, result);
     QVERIFY2(text.startsWith(expected), qPrintable(text));
-    if (kind != 3)
-        QVERIFY(!Screens::hasHan(text) && !text.contains(QStringLiteral("PdfEngineError")));
+    QVERIFY2(!Screens::hasHan(text) && !text.contains(QStringLiteral("PdfEngineError"))
+                 && !text.contains(QStringLiteral("Invalid argument")),
+             qPrintable(text));
 }
 
 void TestDocumentToolPages::mergeNotPdfFails()

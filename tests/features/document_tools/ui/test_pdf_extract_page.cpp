@@ -128,7 +128,7 @@ void TestPdfExtractPage::parsing_data()
     QTest::newRow("single past the end") << "11, 2" << 10 << std::set<int>{2} << "Page 11 is out of range (max 10)";
     QTest::newRow("range from zero") << "0-2" << 10 << std::set<int>{1, 2} << "Page number cannot be less than 1";
     QTest::newRow("three faults show two") << "abc, 0, 5-3, 4" << 10 << std::set<int>{4}
-                                           << "\"abc\" is not a valid number；Page number cannot be less than 1";
+                                           << "\"abc\" is not a valid number; Page number cannot be less than 1";
     QTest::newRow("one fault twice") << "abc, abc, 2" << 10 << std::set<int>{2} << "\"abc\" is not a valid number";
     QTest::newRow("no file") << "1-3" << 0 << std::set<int>{} << "Select a PDF file first";
     QTest::newRow("no file, blank") << " " << 0 << std::set<int>{} << none;

@@ -19,6 +19,7 @@
 #include "pdf_page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/interface_language.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
@@ -27,7 +28,6 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -112,7 +112,9 @@ private Q_SLOTS:
     void optionsPanelSignalsWhatIsAsked();
     void emptyRangeFails_data();
     void emptyRangeFails();
+    void rangePastEndWarns_data();
     void rangePastEndWarns();
+    void warningsShowAtMostThree_data();
     void warningsShowAtMostThree();
     void unreadableRangeRefusedAsOnExtract_data();
     void unreadableRangeRefusedAsOnExtract();
@@ -391,11 +393,7 @@ void TestPdfSplitPage::emptyRangeFails()
     QFETCH(QString, notice);
     QFETCH(QString, title);
     QFETCH(QString, message);
-    // The work words its causes in the interface language, which the shell
-    // makes the default locale.
-    const QLocale before;
-    QLocale::setDefault(QLocale(language));
-    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    const InterfaceLanguage inLanguage(language);
     QTemporaryDir dir;
     const QString source = PageTestSupport::writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(100, 5)));
     ProviderContainer container(PdfPageTests::languageWith(language, nullptr));
@@ -412,12 +410,31 @@ void TestPdfSplitPage::emptyRangeFails()
     QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->isEnabled());
 }
 
+void TestPdfSplitPage::rangePastEndWarns_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("estimate");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("预计生成 3 个文件") << QStringLiteral("部分拆分完成")
+                           << QStringLiteral("已生成 3 个文件，1 项失败：范围 10-15 跳过无效页面：13, 14, 15");
+    QTest::newRow("en_US") << "en_US" << QStringLiteral("About 3 files will be created")
+                           << QStringLiteral("Split partly complete")
+                           << QStringLiteral(
+                                  "3 files written, 1 failed: Range 10-15: invalid pages skipped: 13, 14, 15");
+}
+
 void TestPdfSplitPage::rangePastEndWarns()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, estimate);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    const InterfaceLanguage inLanguage(language);
     QTemporaryDir dir;
     const QString source = PageTestSupport::writeFile(dir, QStringLiteral("twelve.pdf"), makePdf(widthsFrom(100, 12)));
     const QString out = dir.filePath(QStringLiteral("ranges"));
-    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
+    ProviderContainer container(PdfPageTests::languageWith(language, nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
@@ -425,34 +442,45 @@ void TestPdfSplitPage::rangePastEndWarns()
                      QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange())->text(),
              QStringLiteral("1-5, 8, 10-15"));
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
-             QStringLiteral("预计生成 3 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), estimate);
     start(container, page, out);
     QCOMPARE(splitPdfsIn(out), (QStringList{"twelve_1-5.pdf", "twelve_10-15.pdf", "twelve_8-8.pdf"}));
     QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))),
              widthsFrom(109, 3));
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("部分拆分完成"));
-    QCOMPARE(splitResultTitle(&page), QStringLiteral("部分拆分完成"));
-    QCOMPARE(splitResultMessage(&page),
-             QStringLiteral("已生成 3 个文件，1 项失败：范围 10-15 跳过无效页面：13, 14, 15"));
+    QCOMPARE(PageTestSupport::notice(container)->message, title);
+    QCOMPARE(splitResultTitle(&page), title);
+    QCOMPARE(splitResultMessage(&page), message);
     page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFolder())->click();
     QTRY_VERIFY(m_platform.opener->openedDirectories.contains(out));
 }
 
+void TestPdfSplitPage::warningsShowAtMostThree_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
+                                             "范围 9-9 没有有效页面");
+    QTest::newRow("en_US") << "en_US"
+                           << QStringLiteral("1 file written, 4 failed: Range 7-7: no valid page; "
+                                             "Range 8-8: no valid page; Range 9-9: no valid page");
+}
+
 void TestPdfSplitPage::warningsShowAtMostThree()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    const InterfaceLanguage inLanguage(language);
     QTemporaryDir dir;
     const QString source = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(100, 2)));
-    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
+    ProviderContainer container(PdfPageTests::languageWith(language, nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.setMode(PdfSplitMode::byRange);
     page.setRangeText(QStringLiteral("7, 8, 9, 10, 1"));
     start(container, page, dir.path());
-    QCOMPARE(splitResultMessage(&page),
-             QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
-                            "范围 9-9 没有有效页面"));
+    QCOMPARE(splitResultMessage(&page), message);
 }
 
 void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract_data()

@@ -331,7 +331,8 @@ QCoro::Task<> PdfExtractPage::startExtract()
                                "Extracted {count} pages to {file}. Note: {warning}",
                                {{QStringLiteral("count"), count},
                                 {QStringLiteral("file"), base},
-                                {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
+                                {QStringLiteral("warning"),
+                                 result.warnings.mid(0, 3).join(tr("document_tools.warning_separator", "；"))}});
         }
     }
     setResult(shown);

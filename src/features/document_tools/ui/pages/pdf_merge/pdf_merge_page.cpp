@@ -157,7 +157,9 @@ QList<PdfMergeInput> PdfMergePage::mergeInputsFor(ProviderContainer &container, 
             // A typed range that names no page would otherwise merge the whole file.
             if (input.ranges.isEmpty() && !file.pageRange->trimmed().isEmpty()) {
                 if (refusal)
-                    *refusal = file.name + QStringLiteral(" 没有有效的页面范围");
+                    *refusal = i18n::tr(&container, QStringLiteral("document_tools.merge_no_valid_range"),
+                                        QStringLiteral("{file} 没有有效的页面范围"),
+                                        {{QStringLiteral("file"), file.name}});
                 return {};
             }
             // Pages past the end are the service's to report; a chunk it cannot read is not.

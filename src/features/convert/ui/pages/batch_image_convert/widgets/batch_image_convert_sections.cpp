@@ -3,6 +3,7 @@
 #include "core/debug/keys/convert.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_models.h"
@@ -151,6 +152,44 @@ private:
     QSize m_cell{200, 80};
 };
 
+// The header's buttons: one row where there is room, else wrapped onto
+// further rows at the right, so longer words never push the card wider
+// than its column. The row asks for the height its runs need at its width.
+class HeaderActions final : public QWidget
+{
+public:
+    explicit HeaderActions(QWidget *parent)
+        : QWidget(parent)
+        , m_layout(new WrapLayout(this, kActionGap, 8))
+    {
+        m_layout->setRunAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    void add(QPushButton *button) { m_layout->addWidget(button); }
+
+    // All buttons side by side, which the card gives whenever it can.
+    QSize sizeHint() const override
+    {
+        QSize row(-kActionGap, 0);
+        for (int i = 0; i < m_layout->count(); ++i) {
+            const QSize hint = m_layout->itemAt(i)->sizeHint();
+            row = QSize(row.width() + hint.width() + kActionGap, std::max(row.height(), hint.height()));
+        }
+        return row.expandedTo(QSize(0, 0));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        setMinimumHeight(m_layout->heightForWidth(width()));
+    }
+
+private:
+    static constexpr int kActionGap = 10;
+    WrapLayout *m_layout;
+};
+
 } // namespace
 
 BatchImageHeaderCard::BatchImageHeaderCard(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
@@ -187,6 +226,8 @@ BatchImageHeaderCard::BatchImageHeaderCard(ProviderContainer &container, const T
     m_output->setObjectName(MCPDebugKeys::batchImageOutput());
     m_output->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_output);
+    // Kept together at the top when wrapped buttons make the card taller.
+    texts->addStretch();
     row->addLayout(texts, 1);
     struct Action
     {
@@ -203,14 +244,16 @@ BatchImageHeaderCard::BatchImageHeaderCard(ProviderContainer &container, const T
          MCPDebugKeys::text::convertLiteBatchPickFiles, "tonal", &BatchImageHeaderCard::pickFilesRequested},
         {text("document_tools.output_dir", "输出目录"), "drive_folder_upload", "convert_lite_batch_pick_output_dir",
          "outlined", &BatchImageHeaderCard::pickOutputFolderRequested}};
+    auto *buttons = new HeaderActions(this);
     for (const Action &action : actions) {
-        QPushButton *button = makeOutlinedButton(action.text, QString::fromLatin1(action.icon), theme, this);
+        QPushButton *button = makeOutlinedButton(action.text, QString::fromLatin1(action.icon), theme, buttons);
         button->setProperty("variant", QString::fromLatin1(action.variant));
         button->setObjectName(QString::fromLatin1(action.key));
         connect(button, &QPushButton::clicked, this, action.requested);
-        row->addWidget(button, 0, Qt::AlignVCenter);
+        buttons->add(button);
         m_buttons << button;
     }
+    row->addWidget(buttons, 0, Qt::AlignVCenter);
     setState(0, std::nullopt, false);
 }
 
