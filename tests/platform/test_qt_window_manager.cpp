@@ -19,6 +19,7 @@ private Q_SLOTS:
     void closeWithoutPreventionCloses();
     void maximiseAndRestoreAreReported();
     void centreLiesOnTheScreen();
+    void shownFrameFitsTheScreen();
     void detachedWindowIsHarmless();
 
 private:
@@ -112,6 +113,25 @@ void TestQtWindowManager::centreLiesOnTheScreen()
     const QRect bounds = m_manager->bounds();
     QVERIFY(available.contains(bounds.topLeft()));
     QVERIFY(qAbs((bounds.center() - available.center()).manhattanLength()) <= 2);
+}
+
+// A client area as large as the screen (the size is bounded to the screen
+// before the frame is known) would leave the title bar pushing the window's
+// bottom, its status bar, off the screen: the shown window is centred whole.
+void TestQtWindowManager::shownFrameFitsTheScreen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    m_manager->setMinimumSize(QSize(200, 150));
+    m_manager->setSize(available.size());
+    m_manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY2(m_window->frameGeometry().size() != m_window->size(), "this platform shows no frame");
+    m_manager->center();
+    QTRY_VERIFY2(available.contains(m_window->frameGeometry()), qPrintable(QStringLiteral("frame %1x%2 on %3x%4")
+                                                                               .arg(m_window->frameGeometry().width())
+                                                                               .arg(m_window->frameGeometry().height())
+                                                                               .arg(available.width())
+                                                                               .arg(available.height())));
 }
 
 void TestQtWindowManager::detachedWindowIsHarmless()

@@ -73,12 +73,25 @@ void QtWindowManager::center()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QSize frame = m_window->frameGeometry().size();
+    const bool shown = m_window->isVisible() && m_window->windowHandle();
+    const QSize decorations = m_window->frameGeometry().size() - m_window->size();
+    // A window manager frames a shown window a moment later: centre it
+    // again once the frame is known.
+    m_centreWhenFramed = shown && decorations.isNull() && !(m_window->windowFlags() & Qt::FramelessWindowHint);
+    // The size was bounded to the screen before the frame was known: the
+    // window gives up what its frame needs, or its bottom ends off the screen.
+    if (shown) {
+        const QSize fitting =
+            m_window->size().boundedTo(available.size() - decorations).expandedTo(m_window->minimumSize());
+        if (fitting != m_window->size())
+            m_window->resize(fitting);
+    }
+    const QSize frame = m_window->size() + decorations;
     const QPoint topLeft(available.x() + (available.width() - frame.width()) / 2,
                          available.y() + (available.height() - frame.height()) / 2);
     // A shown window knows its decorations: place its frame, not its client
     // area (moving a shown widget lets some platforms add the frame again).
-    if (m_window->isVisible() && m_window->windowHandle())
+    if (shown)
         m_window->windowHandle()->setFramePosition(topLeft);
     else
         m_window->move(topLeft);
@@ -135,6 +148,8 @@ bool QtWindowManager::eventFilter(QObject *watched, QEvent *event)
         return WindowManager::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Move:
+        if (m_centreWhenFramed && m_window->frameGeometry().size() != m_window->size())
+            center();
         Q_EMIT moved();
         break;
     case QEvent::Resize:

@@ -43,4 +43,5 @@ protected:
 private:
     QPointer<QWidget> m_window;
     bool m_preventClose = false;
+    bool m_centreWhenFramed = false;
 };
