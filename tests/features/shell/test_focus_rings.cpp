@@ -20,8 +20,7 @@ namespace {
 QString describe(QWidget *control)
 {
     return QStringLiteral("%1 %2 '%3'")
-        .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName(),
-             control->accessibleName());
+        .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName(), control->accessibleName());
 }
 
 // The stops Tab reaches from the start, once round the chain, that show no
