@@ -8,6 +8,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -15,6 +17,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tc = tessaramundelion::common;
 
@@ -122,6 +127,38 @@ bool hasHan(const QString &text)
             return true;
     }
     return false;
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF()) + 0.05;
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+int bandsAcrossLeftEdge(QWidget *window, QWidget *control)
+{
+    const QImage image = window->grab().toImage();
+    const double scale = double(image.width()) / std::max(1, window->width());
+    const QRect box(control->mapTo(window, QPoint(0, 0)), control->size());
+    const int y = int(box.center().y() * scale);
+    QList<QColor> line;
+    for (int x = std::max(0, box.left() - 6); x <= box.left() + std::min(16, box.width() / 2); ++x)
+        line << image.pixelColor(int(x * scale), y);
+    int bands = 0;
+    QColor current;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const bool steady = contrast(line[i], line[i + 1]) < 1.15;
+        if (steady && (bands == 0 || contrast(line[i], current) >= 1.5)) {
+            current = line[i];
+            ++bands;
+        }
+    }
+    return bands;
 }
 
 void tap(QWidget *widget, const QPoint &at)

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class QColor;
 class QWidget;
 
 // What page tests share to render a screen the way a user sees it: the host's
@@ -36,6 +37,16 @@ bool shoot(QWidget *widget, const QString &name);
 // The texts a user reads: visible labels, buttons and placeholders.
 QStringList visibleTexts(QWidget *root);
 bool hasHan(const QString &text);
+
+// The contrast ratio of two colours: 1 (none) to 21.
+double contrast(const QColor &a, const QColor &b);
+// The bands of colour the window shows on a line across the control's left
+// edge, half way down, from a little outside it to a little inside. A band
+// starts where a pixel stands out from the band before and its neighbour has
+// about its colour, so the smoothed pixel of an edge is no band of its own. A
+// keyboard ring that stands out from the surface and from the control's own
+// fill adds one; a ring of the surface's colour adds none.
+int bandsAcrossLeftEdge(QWidget *window, QWidget *control);
 
 // Press and release delivered to the widget itself, wherever it is scrolled.
 void tap(QWidget *widget, const QPoint &at = QPoint(-1, -1));

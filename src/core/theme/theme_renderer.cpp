@@ -7,6 +7,7 @@
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QToolButton>
 
 #include <algorithm>
 
@@ -21,6 +22,33 @@ QColor opaque(const QColor &c, const QColor &over)
     const double a = c.alphaF();
     return QColor::fromRgbF(c.redF() * a + over.redF() * (1 - a), c.greenF() * a + over.greenF() * (1 - a),
                             c.blueF() * a + over.blueF() * (1 - a));
+}
+// Every keyboard stop shows a ring; themes without desktop settings ring in
+// their primary colour. The push buttons' padding is paddingY, paddingX.
+QString focusRingSheet(const ThemeData &theme, int paddingY, int paddingX)
+{
+    const BorderSide focus = theme.desktopInteraction ? theme.filledButton.side->focused : BorderSide{};
+    QString out;
+    const QColor ring = focus.width > 0 ? focus.color : theme.colorScheme.primary;
+    const int ringWidth = int(std::max(2.0, focus.width));
+    out += QStringLiteral("QPushButton:focus { border: %1px solid %2; }\n").arg(ringWidth).arg(css(ring));
+    // A filled button's ring would melt into a fill of its colour, and one in
+    // the on-colour into a white bar: the fill draws back from the ring instead
+    // (a fill clipped to the padding is inset by half the border), so the
+    // surface shows between them. The padding gives back what the wider border
+    // takes, so the label stays put.
+    const int filledRing = 2 * ringWidth;
+    out += QStringLiteral("QPushButton[variant=\"filled\"]:focus, QPushButton[variant=\"danger\"]:focus"
+                          " { border: %1px solid %2; background-clip: padding; padding: %3px %4px; }\n")
+               .arg(filledRing)
+               .arg(css(ring))
+               .arg(std::max(0, paddingY + 1 - filledRing))
+               .arg(std::max(0, paddingX + 1 - filledRing));
+    out += QStringLiteral("QCheckBox, QRadioButton, QSlider { border: %1px solid transparent; border-radius: 6px; }\n"
+                          "QCheckBox:focus, QRadioButton:focus, QSlider:focus { border-color: %2; }\n")
+               .arg(ringWidth)
+               .arg(css(ring));
+    return out;
 }
 } // namespace
 
@@ -38,6 +66,10 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
+        if (element == PE_FrameFocusRect && qobject_cast<const QToolButton *>(widget)) {
+            drawToolButtonRing(option, painter);
+            return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         if (element != PE_IndicatorCheckBox)
             return;
@@ -49,6 +81,38 @@ public:
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         painter->restore();
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Fusion marks a focused drop-down with a hairline only.
+        if (control == CC_ComboBox && (option->state & State_HasFocus))
+            drawRing(option, option->rect.adjusted(1, 1, -1, -1), 4, painter);
+    }
+
+private:
+    // The ring of a keyboard stop; like Fusion's frame, only once the keyboard
+    // moved the focus.
+    static void drawRing(const QStyleOption *option, const QRect &rect, double radius, QPainter *painter)
+    {
+        if (!(option->state & State_KeyboardFocusChange))
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(rect), radius, radius);
+        painter->restore();
+    }
+
+    // Fusion frames a focused tool button with a faint tint; it gets the ring
+    // of every other keyboard stop instead, near its edge.
+    static void drawToolButtonRing(const QStyleOption *option, QPainter *painter)
+    {
+        // The frame comes 3 pixels inside the button.
+        drawRing(option, option->rect.adjusted(-1, -1, 1, 1), 6, painter);
     }
 };
 
@@ -103,7 +167,6 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
     const QColor filledBg = filled.background.value_or(c.primary);
     const QColor filledFg = filled.foreground.value_or(c.onPrimary);
     const double buttonRadius = filled.radius;
-    const BorderSide focus = theme.desktopInteraction ? theme.filledButton.side->focused : BorderSide{};
     QString out;
     out += QStringLiteral("QDialog { background: %1; }\n").arg(css(theme.dialog.background));
     // A dialog's edge: the theme's border, else the outline variant, so the
@@ -116,11 +179,13 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                .arg(theme.dialog.title.weight)
                .arg(css(theme.dialog.title.color.value_or(s.textPrimary)));
     out += QStringLiteral("QLabel#dialog_message { color: %1; font-size: 14px; }\n").arg(css(s.textSecondary));
+    const int paddingY = int(filled.padding.top()) - 4;
+    const int paddingX = int(filled.padding.left());
     out += QStringLiteral("QPushButton { border-radius: %1px; padding: %2px %3px; font-size: 14px; font-weight: 600;"
                           " border: 1px solid transparent; min-height: %4px; }\n")
                .arg(buttonRadius)
-               .arg(filled.padding.top() - 4)
-               .arg(filled.padding.left())
+               .arg(paddingY)
+               .arg(paddingX)
                .arg(filled.minimumSize ? filled.minimumSize->height() - 2 * filled.padding.top() + 8 : 20);
     out += QStringLiteral("QPushButton[variant=\"filled\"] { background: %1; color: %2; }\n")
                .arg(css(filledBg), css(filledFg));
@@ -142,19 +207,7 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                           " { color: %1; }\n")
                .arg(css(s.textTertiary));
     out += QStringLiteral("QPushButton:hover { border-color: %1; }\n").arg(css(theme.hoverColor));
-    // Every keyboard stop shows a ring; themes without desktop settings ring in
-    // their primary colour. On a filled button the ring is its on-colour.
-    const QColor ring = focus.width > 0 ? focus.color : c.primary;
-    const int ringWidth = int(std::max(2.0, focus.width));
-    out += QStringLiteral("QPushButton:focus { border: %1px solid %2; }\n").arg(ringWidth).arg(css(ring));
-    out += QStringLiteral("QPushButton[variant=\"filled\"]:focus, QPushButton[variant=\"danger\"]:focus"
-                          " { border: %1px solid %2; }\n")
-               .arg(ringWidth)
-               .arg(css(filledFg));
-    out += QStringLiteral("QCheckBox, QRadioButton, QSlider { border: %1px solid transparent; border-radius: 6px; }\n"
-                          "QCheckBox:focus, QRadioButton:focus, QSlider:focus { border-color: %2; }\n")
-               .arg(ringWidth)
-               .arg(css(ring));
+    out += focusRingSheet(theme, paddingY, paddingX);
     const InputDecorationSettings &input = theme.inputDecoration;
     // A multi-line input opts in with variant "input" to look like a line input.
     out += QStringLiteral("QLineEdit, QPlainTextEdit[variant=\"input\"] { background: %1; border: %2px solid %3;"

@@ -1554,7 +1554,6 @@ constexpr LongBodyAllowance kLongBodiesToSplit[] = {
     {"core/telemetry/telemetry_transport.cpp: HttpTelemetryTransport::submit", 84},
     {"core/theme/definitions/ai_core_theme.cpp: buildAiCore", 120},
     {"core/theme/definitions/minimal_theme.cpp: buildMinimal", 90},
-    {"core/theme/theme_renderer.cpp: ThemeRenderer::styleSheet", 87},
     {"core/theme/theme_restyle.cpp: forEachRole", 105},
     {"core/utils/line_lcs.cpp: matchLineIds", 93},
     {"core/widgets/ai_core/ai_core_widget.cpp: AiCoreWidget::rebuildLayers", 97},

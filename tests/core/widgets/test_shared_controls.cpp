@@ -3,13 +3,17 @@
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/controls/filter_chip.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/controls/status_badge.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -21,6 +25,8 @@ class TestSharedControls final : public QObject
 
 private Q_SLOTS:
     void segmentedButtonSelectsExactlyOne();
+    void focusedFilterChipShowsItsRing_data();
+    void focusedFilterChipShowsItsRing();
     void statusBadgeColours_data();
     void statusBadgeColours();
     void statusBadgeFitsItsText();
@@ -67,6 +73,36 @@ void TestSharedControls::segmentedButtonSelectsExactlyOne()
     QVERIFY(segments.segment(QStringLiteral("shared"))->isChecked());
     mine->click();
     QVERIFY(!segments.segment(QStringLiteral("shared"))->isChecked());
+}
+
+void TestSharedControls::focusedFilterChipShowsItsRing_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("chosen") << true;
+    QTest::newRow("not chosen") << false;
+}
+
+// A chosen chip is filled in the ring's colour: its ring still shows.
+void TestSharedControls::focusedFilterChipShowsItsRing()
+{
+    QFETCH(bool, chosen);
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *before = new FilterChip(&window);
+    auto *chip = new FilterChip(&window);
+    chip->setText(QStringLiteral("全部"));
+    chip->setChecked(chosen);
+    row->addWidget(before);
+    row->addWidget(chip);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::TabFocusReason);
+    const int plain = Screens::bandsAcrossLeftEdge(&window, chip);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), chip);
+    const int ringed = Screens::bandsAcrossLeftEdge(&window, chip);
+    QVERIFY2(ringed > plain, qPrintable(QStringLiteral("%1 bands, %2 without the focus").arg(ringed).arg(plain)));
 }
 
 void TestSharedControls::statusBadgeColours_data()

@@ -85,9 +85,16 @@ void FilterChip::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     p.drawRoundedRect(box, 8, 8);
     if (hasFocus()) {
+        // Whole pixels: a smoothed ring across three reads as a hairline.
         p.setPen(QPen(scheme.primary, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        // On a chosen chip the ring has the fill's colour: a line of the
+        // on-colour inside it sets it off.
+        if (selected) {
+            p.setPen(QPen(scheme.onPrimary, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 5, 5);
+        }
     }
 
     const QColor foreground = selected ? scheme.onPrimary : semantic.textPrimary;

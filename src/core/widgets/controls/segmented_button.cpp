@@ -147,7 +147,8 @@ void SegmentedButton::applyTheme()
                            "QToolButton:checked { background: %5; color: %6; }"
                            "QToolButton:hover:!checked { background: %7; }"
                            "QToolButton:disabled { color: %8; }"
-                           "QToolButton:focus { border-color: %9; }")
+                           // The keyboard ring is wider than the shared border line.
+                           "QToolButton:focus { border: 2px solid %9; padding: 5px 13px; }")
                 .arg(ThemeContextX::cssColor(c.onSurface), outline, radius,
                      first ? QString() : QStringLiteral("border-left: none;"),
                      ThemeContextX::cssColor(c.secondaryContainer), ThemeContextX::cssColor(c.onSecondaryContainer),

@@ -222,7 +222,9 @@ static QString chipStyle(const ThemeData &theme)
 {
     return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px 10px; "
                           "background: transparent; color: %2; }"
-                          "QPushButton:checked { background: %3; color: %4; border-color: %5; }")
+                          "QPushButton:checked { background: %3; color: %4; border-color: %5; }"
+                          // This sheet overrides the application's ring: the chip rings itself.
+                          "QPushButton:focus { border: 2px solid %5; padding: 3px 9px; }")
         .arg(cssColor(theme.divider.color), cssColor(theme.colorScheme.onSurface),
              cssColor(theme.colorScheme.primaryContainer), cssColor(theme.colorScheme.onPrimaryContainer),
              cssColor(theme.colorScheme.primary));

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void compressResultsStartAtTop();
     void compressFailedOpenIsReported();
     void catalogueFocusChain();
+    void panelFocusRings_data();
     void panelFocusRings();
 
 private:
@@ -439,31 +440,54 @@ void TestImageToolScreenFit::catalogueFocusChain()
     QCOMPARE(navigator.top()->objectName(), MCPDebugKeys::imageCompressPage());
 }
 
+void TestImageToolScreenFit::panelFocusRings_data()
+{
+    QTest::addColumn<QString>("screen");
+    // The start button on a tinted bar, and on the resize page's white one.
+    QTest::newRow("compress") << QStringLiteral("compress");
+    QTest::newRow("resize") << QStringLiteral("resize");
+}
+
 void TestImageToolScreenFit::panelFocusRings()
 {
+    QFETCH(QString, screen);
     ProviderContainer container;
-    ImageCompressPage page(container);
-    page.resize(1280, 850);
-    page.show();
-    QApplication::setActiveWindow(&page);
-    QVERIFY(QTest::qWaitForWindowActive(&page));
-    waitForTask(page.handleDroppedFiles(m_photos.mid(0, 1)));
-    const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
-    QList<QWidget *> stops;
-    stops << page.findChild<QCheckBox *>() << page.findChild<QSlider *>();
-    auto *start = page.findChild<QPushButton *>(MCPDebugKeys::actionBottomBarPrimary());
-    QTRY_VERIFY(start && start->isVisible());
-    for (QWidget *stop : stops) {
-        QVERIFY(stop);
-        QVERIFY(!paintsRing(stop, theme.colorScheme.primary));
-        stop->setFocus(Qt::TabFocusReason);
-        QVERIFY2(paintsRing(stop, theme.colorScheme.primary), stop->metaObject()->className());
+    std::unique_ptr<QWidget> page;
+    if (screen == QLatin1String("compress")) {
+        auto *compress = new ImageCompressPage(container);
+        page.reset(compress);
+        waitForTask(compress->handleDroppedFiles(m_photos.mid(0, 1)));
+    } else {
+        auto *resize = new ImageResizePage(container);
+        page.reset(resize);
+        waitForTask(resize->loadFile(m_photos.at(0), QStringLiteral("photo_0.jpg")));
     }
-    // The filled start button rings in its on-colour, which its fill does not have.
-    QVERIFY(!paintsRing(start, theme.colorScheme.onPrimary));
+    page->resize(1280, 850);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
+    auto *start = page->findChild<QPushButton *>(MCPDebugKeys::actionBottomBarPrimary());
+    QTRY_VERIFY(start && start->isVisible() && start->isEnabled());
+    if (screen == QLatin1String("compress")) {
+        const QList<QWidget *> stops{page->findChild<QCheckBox *>(), page->findChild<QSlider *>()};
+        for (QWidget *stop : stops) {
+            QVERIFY(stop);
+            QVERIFY(!paintsRing(stop, theme.colorScheme.primary));
+            stop->setFocus(Qt::TabFocusReason);
+            QVERIFY2(paintsRing(stop, theme.colorScheme.primary), stop->metaObject()->className());
+        }
+    }
+    // The filled start button rings in the focus colour, which its fill has
+    // too: the fill draws back from the ring, and the line across its edge, on
+    // the bar it stands on, crosses a band more than without the focus (a ring
+    // of the bar's colour would cross none).
+    const int plain = Screens::bandsAcrossLeftEdge(page.get(), start);
     start->setFocus(Qt::TabFocusReason);
-    QVERIFY(paintsRing(start, theme.colorScheme.onPrimary));
-    page.grab().save(Screens::screenshotPath(QStringLiteral("focus_compress_start.png")));
+    QVERIFY(paintsRing(start, theme.colorScheme.primary));
+    const int ringed = Screens::bandsAcrossLeftEdge(page.get(), start);
+    QVERIFY2(ringed > plain, qPrintable(QStringLiteral("%1 bands, %2 without the focus").arg(ringed).arg(plain)));
+    page->grab().save(Screens::screenshotPath(QStringLiteral("focus_%1_start.png").arg(screen)));
 }
 
 APP_TEST(TestImageToolScreenFit)

@@ -143,6 +143,10 @@ void UserMenuButton::paintEvent(QPaintEvent *)
     painter.fillPath(pill, scheme.surfaceContainerLow);
     painter.setPen(QPen(withOpacity(scheme.outlineVariant, 0.6), 1));
     painter.drawPath(pill);
+    if (hasFocus()) {
+        painter.setPen(QPen(scheme.primary, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 21, 21);
+    }
     const int pad = m_compact ? 6 : 4;
     const QRectF box(pad, (height() - 36) / 2.0, 36, 36);
     QRectF circle = box;

@@ -333,7 +333,9 @@ QWidget *ImageResizePage::buildPresetGrid()
         chip->setCheckable(true);
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px; "
                                            "background: transparent; color: %2; }"
-                                           "QPushButton:checked { background: %3; border-color: %4; color: %5; }")
+                                           "QPushButton:checked { background: %3; border-color: %4; color: %5; }"
+                                           // Its own sheet overrides the application's ring.
+                                           "QPushButton:focus { border: 2px solid %4; padding: 3px; }")
                                 .arg(cssColor(m_theme.divider.color), cssColor(m_theme.colorScheme.onSurface),
                                      cssColor(m_theme.colorScheme.primaryContainer),
                                      cssColor(m_theme.colorScheme.primary),
