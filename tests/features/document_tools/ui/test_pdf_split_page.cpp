@@ -499,12 +499,7 @@ void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()
     PdfMergePage merge(mergeContainer);
     auto adding = merge.addFilesFromPaths({source});
     QTRY_COMPARE(merge.files().size(), 1);
-    merge.findChild<ReorderableCardList *>()
-        ->cards()
-        .at(0)
-        ->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())
-        ->click();
-    auto *dialog = merge.findChild<ResponsiveDialog *>(MCPDebugKeys::pdfMergeRangeDialog());
+    auto *dialog = PdfPageTests::openFirstRangeDialog(merge);
     QVERIFY(dialog);
     dialog->findChild<QLineEdit *>(MCPDebugKeys::pdfMergeRangeField())->setText(text);
     dialog->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeOk())->click();
