@@ -10,8 +10,11 @@
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
+#include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
+#include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "page_test_support.h"
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void pages_data();
     void pages();
     void compactSplit();
+    void shortSplitKeepsItsBoxesWhole();
     void dropAreaPicksFromKeyboard_data();
     void dropAreaPicksFromKeyboard();
     void startComesAfterTheOptions_data();
@@ -152,6 +156,45 @@ void TestPdfPageScreens::compactSplit()
     auto *options = page.findChild<PdfSplitOptionsPanel *>();
     QVERIFY(options->findChild<QWidget *>(MCPDebugKeys::pdfOptionsContent())->width() <= options->width());
     QVERIFY(Screens::shoot(&page, QStringLiteral("document_pdf_split_compact_zh_CN.png")));
+}
+
+// In a window of 1024 × 700 the options go below the preview side, which is
+// left little height: with the result card its boxes keep their height and
+// the side scrolls instead of squeezing them.
+void TestPdfPageScreens::shortSplitKeepsItsBoxesWhole()
+{
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    PdfSplitPage page(container);
+    page.resize(770, 560);
+    page.show();
+    QVERIFY(PdfPageTests::loadAndRender(page, m_source));
+    QTemporaryDir out;
+    page.setPagesPerFile(5);
+    m_platform.filePicker->answers.push_back({out.path()});
+    const int noticeBefore = PageTestSupport::noticeId(container);
+    page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
+    QTRY_VERIFY_WITH_TIMEOUT(PageTestSupport::noticeId(container) != noticeBefore, 20000);
+    QTRY_VERIFY(page.findChild<document_tools::ProcessResultCard *>());
+    QCoreApplication::processEvents();
+    QVERIFY(!page.findChild<AdaptiveSidePanelLayout *>()->isSideBySide());
+    QVERIFY(Screens::shoot(&page, QStringLiteral("document_pdf_split_short_done_zh_CN.png")));
+    const QList<QWidget *> boxes{page.findChild<PdfFileInfoCard *>(), page.findChild<PdfPagePreviewBox *>(),
+                                 page.findChild<document_tools::ProcessResultCard *>()};
+    for (QWidget *box : boxes) {
+        QVERIFY(box && box->isVisible());
+        QVERIFY2(box->height() >= box->minimumSizeHint().height(),
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(QString::fromLatin1(box->metaObject()->className()))
+                                .arg(box->height())
+                                .arg(box->minimumSizeHint().height())));
+    }
+    // At least one whole row of tiles shows in the grid.
+    auto *grid = page.findChild<PdfPageGridView *>();
+    QVERIFY2(grid->viewport()->height() >= grid->tileSize().height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(grid->viewport()->height()).arg(grid->tileSize().height())));
+    // The first row holds as many tiles as its cells fit.
+    const int columns = grid->viewport()->width() / grid->gridSize().width();
+    QCOMPARE(grid->tileRect(columns).top(), grid->tileRect(1).top());
 }
 
 void TestPdfPageScreens::dropAreaPicksFromKeyboard_data()

@@ -21,23 +21,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
-namespace {
-
-QScrollArea *scrolling(QWidget *content, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
-}
-
-} // namespace
-
 DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFileListOptions options, QWidget *parent)
     : QWidget(parent)
 {
@@ -80,7 +63,7 @@ DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFil
     connect(m_list, &ReorderableCardList::reordered, this, &DocumentFileListPanel::reordered);
     listMargin->addWidget(m_list);
     listMargin->addStretch();
-    column->addWidget(scrolling(listHolder, this), 1);
+    column->addWidget(makeDocumentScroll(listHolder, this), 1);
 }
 
 DocumentFileListPanel::~DocumentFileListPanel() = default;
@@ -221,7 +204,7 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
     m_stats = new DocumentStatsBox(theme, options.statLabels, content);
     column->addWidget(m_stats);
     column->addStretch();
-    outer->addWidget(scrolling(content, this), 1);
+    outer->addWidget(makeDocumentScroll(content, this), 1);
 
     buildBottomBar(theme, options, outer);
 }

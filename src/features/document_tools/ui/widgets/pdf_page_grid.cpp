@@ -295,6 +295,14 @@ void PdfPageGridView::keyPressEvent(QKeyEvent *event)
     QListView::keyPressEvent(event);
 }
 
+QSize PdfPageGridView::minimumSizeHint() const
+{
+    // Tiles are at most this high: the widest tile's row fits, whatever the
+    // width, so the hint never changes with it.
+    const int tileHeight = int(std::round(kMaxTileWidth / 0.75));
+    return {QListView::minimumSizeHint().width(), tileHeight + 2 * kMargin};
+}
+
 void PdfPageGridView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
@@ -314,7 +322,8 @@ void PdfPageGridView::placeTiles()
             : std::max(bar->sizeHint().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
     const int available = std::max(viewport()->width() - reserve, kMaxTileWidth + kSpacing);
     const int columns = std::max(1, int(std::ceil(double(available) / (kMaxTileWidth + kSpacing))));
-    const int cellWidth = available / columns;
+    // The list wraps a row that reaches its last pixel.
+    const int cellWidth = (available - 1) / columns;
     const int tileWidth = cellWidth - kSpacing;
     const int tileHeight = int(std::round(tileWidth / 0.75));
     const QSize cell(cellWidth, tileHeight + kSpacing);

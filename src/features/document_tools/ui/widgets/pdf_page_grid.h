@@ -99,6 +99,8 @@ public:
     bool isSpinning() const;
     // The tile of a page (1-based) in viewport coordinates.
     QRect tileRect(int page) const;
+    // Room for one whole row of tiles.
+    QSize minimumSizeHint() const override;
 
     static constexpr int kMaxTileWidth = 120;
     static constexpr int kSpacing = 12;
