@@ -1,7 +1,11 @@
 #include "pdf_page_test_support.h"
 
+#include "core/debug/keys/document_tools.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "features/document_tools/pdf/pdf_service_provider.h"
+#include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "support/screens.h"
 
 #include <QCoro/QCoroSignal>
@@ -9,6 +13,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 void ScriptedPdfOperations::release(const QString &path)
 {
@@ -119,6 +124,16 @@ bool isShown(const QWidget *widget, const QString &name)
 void clickTile(PdfPageGridView *grid, int page)
 {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->tileRect(page).center());
+}
+
+ResponsiveDialog *openFirstRangeDialog(PdfMergePage &merge)
+{
+    merge.findChild<ReorderableCardList *>()
+        ->cards()
+        .at(0)
+        ->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())
+        ->click();
+    return merge.findChild<ResponsiveDialog *>(MCPDebugKeys::pdfMergeRangeDialog());
 }
 
 } // namespace PdfPageTests

@@ -10,7 +10,9 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+class PdfMergePage;
 class PdfPageGridView;
+class ResponsiveDialog;
 class QTemporaryDir;
 class QWidget;
 
@@ -73,6 +75,9 @@ bool isShown(const QWidget *widget, const QString &name);
 
 // A click on a page's tile, where the grid shows it.
 void clickTile(PdfPageGridView *grid, int page);
+
+// Opens the range dialog of a merge page's first card; null without one.
+ResponsiveDialog *openFirstRangeDialog(PdfMergePage &merge);
 
 // Loads a file into a single-file PDF page (split, extraction) and waits
 // for its thumbnails; false when they did not come.

@@ -123,6 +123,8 @@ private Q_SLOTS:
     void controlsShowTheirFocus();
     void outputFolderFromTheKeyboard();
     void gridDecodesOnlyVisibleTiles();
+    void gridShowsItsKeyboardTile_data();
+    void gridShowsItsKeyboardTile();
     void lateAnswersOfEarlierLoadDropped();
     void reselectDuringRendering();
     void closedDuringSplit();
@@ -525,12 +527,7 @@ void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()
     PdfMergePage merge(mergeContainer);
     auto adding = merge.addFilesFromPaths({source});
     QTRY_COMPARE(merge.files().size(), 1);
-    merge.findChild<ReorderableCardList *>()
-        ->cards()
-        .at(0)
-        ->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())
-        ->click();
-    auto *dialog = merge.findChild<ResponsiveDialog *>(MCPDebugKeys::pdfMergeRangeDialog());
+    auto *dialog = PdfPageTests::openFirstRangeDialog(merge);
     QVERIFY(dialog);
     dialog->findChild<QLineEdit *>(MCPDebugKeys::pdfMergeRangeField())->setText(text);
     dialog->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeOk())->click();
@@ -673,6 +670,46 @@ void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()
     QTRY_VERIFY(!grid.tileRect(1000).isEmpty() && grid.viewport()->rect().intersects(grid.tileRect(1000)));
     QTRY_VERIFY(grid.pageModel()->decodedCount() > 30);
     QVERIFY(grid.pageModel()->decodedCount() <= 60);
+}
+
+void TestPdfSplitPage::gridShowsItsKeyboardTile_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::newRow("minimal") << int(AppThemeFamily::minimal);
+    QTest::newRow("ai core") << int(AppThemeFamily::aiCore);
+}
+
+// While the grid has the focus its current tile has a ring in the gap
+// around it, which follows the arrow keys; Space reports that tile.
+void TestPdfSplitPage::gridShowsItsKeyboardTile()
+{
+    QFETCH(int, family);
+    const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily(family), defaultThemeSeedColor());
+    const QColor ring = theme.desktopInteraction ? theme.desktopInteraction->focusRing : theme.colorScheme.primary;
+    PdfPageGridView grid(theme, Qt::darkGreen);
+    grid.pageModel()->setPageCount(6);
+    grid.resize(800, 600);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    // The pixel just left of a tile's middle, in the gap between tiles.
+    const auto gapLeftOf = [&grid](int page) {
+        const QRect tile = grid.tileRect(page).adjusted(PdfPageGridView::kSpacing / 2, 0, 0, 0);
+        return grid.viewport()->grab().toImage().pixelColor(tile.left() - 3, tile.center().y());
+    };
+    QTRY_VERIFY(grid.tileRect(2).isValid());
+    grid.setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(gapLeftOf(1), ring);
+    QVERIFY(gapLeftOf(2) != ring);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QTRY_COMPARE(gapLeftOf(2), ring);
+    QVERIFY(gapLeftOf(1) != ring);
+    QSignalSpy clicked(&grid, &PdfPageGridView::pageClicked);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.takeFirst().at(0).toInt(), 2);
+    grid.clearFocus();
+    QTRY_VERIFY(gapLeftOf(2) != ring);
 }
 
 void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()

@@ -19,6 +19,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QDropEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -38,6 +39,16 @@ struct DropCase
     QPlainTextEdit *shows = nullptr;
 };
 using DropSetup = std::function<DropCase(ProviderContainer &)>;
+
+// Builds a page and names its editor and, where one is meant, the control
+// Tab reaches from it.
+struct TabCase
+{
+    QWidget *page = nullptr;
+    QPlainTextEdit *editor = nullptr;
+    QString next;
+};
+using TabSetup = std::function<TabCase(ProviderContainer &)>;
 
 QWidget *viewportOf(QPlainTextEdit *editor)
 {
@@ -60,6 +71,9 @@ private Q_SLOTS:
     void fileHashTakesADrop();
     void typedInputAsksBeforeBack_data();
     void typedInputAsksBeforeBack();
+    void tabLeavesPastedTextEditors_data();
+    void tabLeavesPastedTextEditors();
+    void markdownEditorTypesTabs();
 
 private:
     FakePlatform m_platform;
@@ -212,6 +226,71 @@ void TestTextFileDrops::typedInputAsksBeforeBack()
     QTRY_VERIFY(navigator.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesDiscard()));
     navigator.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesDiscard())->click();
     QTRY_COMPARE(navigator.depth(), 1);
+}
+
+void TestTextFileDrops::tabLeavesPastedTextEditors_data()
+{
+    QTest::addColumn<TabSetup>("setup");
+    QTest::newRow("diff, left editor") << TabSetup([](ProviderContainer &c) {
+        auto *page = new TextDiffPage(c);
+        return TabCase{page, page->panel(DiffSide::left)->editor(), MCPDebugKeys::textDiffRightOpen()};
+    });
+    QTest::newRow("diff, right editor") << TabSetup([](ProviderContainer &c) {
+        auto *page = new TextDiffPage(c);
+        return TabCase{page, page->panel(DiffSide::right)->editor(), {}};
+    });
+    QTest::newRow("text transform") << TabSetup([](ProviderContainer &c) {
+        auto *page = new TextTransformPage(c);
+        return TabCase{page, page->findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput()), {}};
+    });
+    QTest::newRow("document statistics") << TabSetup([](ProviderContainer &c) {
+        auto *page = new DocumentStatsPage(c);
+        return TabCase{page, page->input(), {}};
+    });
+}
+
+// The editors that take pasted text pass Tab on to the next control and
+// keep their text as it was.
+void TestTextFileDrops::tabLeavesPastedTextEditors()
+{
+    QFETCH(TabSetup, setup);
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    const TabCase tab = setup(container);
+    std::unique_ptr<QWidget> page(tab.page);
+    page->resize(1200, 800);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    tab.editor->setPlainText(QStringLiteral("pasted"));
+    tab.editor->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), tab.editor);
+    QTest::keyClick(tab.editor, Qt::Key_Tab);
+    QCOMPARE(tab.editor->toPlainText(), QStringLiteral("pasted"));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && focus != tab.editor && page->isAncestorOf(focus));
+    if (!tab.next.isEmpty())
+        QCOMPARE(focus->objectName(), tab.next);
+}
+
+// The Markdown editor is for writing: Tab types a tab there, Shift+Tab
+// leaves it.
+void TestTextFileDrops::markdownEditorTypesTabs()
+{
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    MarkdownEditorPage page(container);
+    page.resize(1200, 800);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QPlainTextEdit *editor = page.editor();
+    editor->setPlainText(QStringLiteral("x"));
+    editor->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QVERIFY(editor->toPlainText().contains(QLatin1Char('\t')));
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != editor);
 }
 
 #include "test_text_file_drops.moc"

@@ -24,6 +24,7 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -173,6 +174,19 @@ QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectNa
     *zone = new DocumentDropZone(theme, std::move(zoneOptions), empty);
     column->addWidget(*zone, 1);
     return empty;
+}
+
+QScrollArea *makeDocumentScroll(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
 }
 
 QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidget *parent)

@@ -15,6 +15,7 @@
 class ProviderContainer;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -43,6 +44,9 @@ QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectNa
                                  DocumentDropZone **zone);
 // A tinted box with an info icon and one line of help.
 QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidget *parent = nullptr);
+// A frameless, unfilled vertical scroll area around content, sized to it in
+// width and never a tab stop itself.
+QScrollArea *makeDocumentScroll(QWidget *content, QWidget *parent = nullptr);
 // The mark of a file that cannot be read ("无法读取"), with why as its tip:
 // on the merge list's cards and the split and extract pages' file card.
 QLabel *makeDocumentUnreadableMark(ProviderContainer &container, const ThemeData &theme, const QString &reason,

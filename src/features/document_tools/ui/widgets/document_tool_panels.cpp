@@ -12,6 +12,7 @@
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -19,23 +20,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
-
-namespace {
-
-QScrollArea *scrolling(QWidget *content, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
-}
-
-} // namespace
 
 DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFileListOptions options, QWidget *parent)
     : QWidget(parent)
@@ -79,7 +63,7 @@ DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFil
     connect(m_list, &ReorderableCardList::reordered, this, &DocumentFileListPanel::reordered);
     listMargin->addWidget(m_list);
     listMargin->addStretch();
-    column->addWidget(scrolling(listHolder, this), 1);
+    column->addWidget(makeDocumentScroll(listHolder, this), 1);
 }
 
 DocumentFileListPanel::~DocumentFileListPanel() = default;
@@ -188,6 +172,8 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
     m_name = new QLineEdit(options.defaultName, nameBox);
     m_name->setObjectName(MCPDebugKeys::documentToolField(options.toolId, QStringLiteral("output_name")));
     m_name->setPlaceholderText(t("document_tools.input_filename_hint", "Enter filename"));
+    const QString nameLabel = t("document_tools.output_filename", "Output Filename");
+    m_name->setAccessibleName(nameLabel);
     m_name->setMinimumHeight(36);
     auto *suffix = new QLabel(QStringLiteral(".pdf"), m_name);
     suffix->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(semantic.textSecondary)));
@@ -202,8 +188,8 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
         theme.textTheme.bodySmall, semantic.textSecondary, nameBox);
     safe->setWordWrap(true);
     nameColumn->addWidget(safe);
-    column->addWidget(new OptionCard(theme, t("document_tools.output_filename", "Output Filename"),
-                                     QStringLiteral("drive_file_rename_outline"), nameBox, std::nullopt, content));
+    column->addWidget(
+        new OptionCard(theme, nameLabel, QStringLiteral("drive_file_rename_outline"), nameBox, std::nullopt, content));
 
     m_folder = new OutputFolderSelector(container, theme);
     connect(m_folder, &OutputFolderSelector::tapped, this, &DocumentOutputSettingsPanel::selectFolderRequested);
@@ -218,7 +204,7 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
     m_stats = new DocumentStatsBox(theme, options.statLabels, content);
     column->addWidget(m_stats);
     column->addStretch();
-    outer->addWidget(scrolling(content, this), 1);
+    outer->addWidget(makeDocumentScroll(content, this), 1);
 
     buildBottomBar(theme, options, outer);
 }
@@ -245,8 +231,28 @@ void DocumentOutputSettingsPanel::buildBottomBar(const ThemeData &theme, const D
 
 DocumentOutputSettingsPanel::~DocumentOutputSettingsPanel() = default;
 
-AdaptiveSidePanelLayout *buildDocumentWorkArea(const ThemeData &theme, QWidget *list, QWidget *settings,
-                                               QWidget *parent)
+namespace {
+
+bool isTabStop(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisible()
+           && widget->isEnabled();
+}
+
+// The first tab stop outside `area` from `from` on in the window's chain.
+QWidget *outsideStop(const QWidget *area, QWidget *from, bool next)
+{
+    QWidget *widget = from;
+    do {
+        widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (!area->isAncestorOf(widget) && isTabStop(widget))
+            return widget;
+    } while (widget != from);
+    return nullptr;
+}
+
+AdaptiveSidePanelLayout *sidePanelLayout(const ThemeData &theme, QWidget *list, QWidget *settings,
+                                         QWidget *parent = nullptr)
 {
     const ColorScheme &scheme = theme.colorScheme;
     return new AdaptiveSidePanelLayout(list, settings,
@@ -260,4 +266,57 @@ AdaptiveSidePanelLayout *buildDocumentWorkArea(const ThemeData &theme, QWidget *
                                         .sidePanelColor = scheme.surfaceContainerLowest,
                                         .dividerColor = withOpacity(scheme.outlineVariant, 0.3)},
                                        parent);
+}
+
+} // namespace
+
+DocumentWorkArea::DocumentWorkArea(AdaptiveSidePanelLayout *layout, QWidget *list, QWidget *settings, QWidget *parent)
+    : QWidget(parent)
+    , m_list(list)
+    , m_settings(settings)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(layout);
+}
+
+DocumentWorkArea::~DocumentWorkArea() = default;
+
+QList<QWidget *> DocumentWorkArea::tabStops() const
+{
+    QList<QWidget *> list;
+    QList<QWidget *> settings;
+    QList<QWidget *> start;
+    QWidget *top = window();
+    for (QWidget *widget = top->nextInFocusChain(); widget != top; widget = widget->nextInFocusChain()) {
+        if (!isAncestorOf(widget) || !isTabStop(widget))
+            continue;
+        if (m_list->isAncestorOf(widget))
+            list << widget;
+        else if (qobject_cast<DocumentStartButton *>(widget))
+            start << widget;
+        else
+            settings << widget;
+    }
+    return list + settings + start;
+}
+
+bool DocumentWorkArea::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const QList<QWidget *> stops = tabStops();
+    const qsizetype at = focus ? stops.indexOf(focus) : -1;
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype to = next ? at + 1 : at - 1;
+    QWidget *target = to >= 0 && to < stops.size() ? stops.at(to) : outsideStop(this, focus, next);
+    if (!target)
+        target = next ? stops.first() : stops.last();
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+DocumentWorkArea *buildDocumentWorkArea(const ThemeData &theme, QWidget *list, QWidget *settings, QWidget *parent)
+{
+    return new DocumentWorkArea(sidePanelLayout(theme, list, settings), list, settings, parent);
 }

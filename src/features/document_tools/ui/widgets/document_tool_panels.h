@@ -124,7 +124,30 @@ private:
     DocumentStartButton *m_start = nullptr;
 };
 
+// A PDF page's work area around its adaptive layout. Tab follows the
+// screen, whatever order the controls were made in (cards and result come
+// later): the list's controls, the settings, and the start button last.
+class DocumentWorkArea final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DocumentWorkArea)
+
+public:
+    DocumentWorkArea(AdaptiveSidePanelLayout *layout, QWidget *list, QWidget *settings, QWidget *parent = nullptr);
+    ~DocumentWorkArea() override;
+
+    // The area's tab stops in the order Tab visits them.
+    QList<QWidget *> tabStops() const;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QWidget *m_list = nullptr;
+    QWidget *m_settings = nullptr;
+};
+
 // The work area of a PDF page: list and settings beside each other when both
 // fit, else the settings below.
-AdaptiveSidePanelLayout *buildDocumentWorkArea(const ThemeData &theme, QWidget *list, QWidget *settings,
-                                               QWidget *parent = nullptr);
+DocumentWorkArea *buildDocumentWorkArea(const ThemeData &theme, QWidget *list, QWidget *settings,
+                                        QWidget *parent = nullptr);

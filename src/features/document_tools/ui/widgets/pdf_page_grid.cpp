@@ -6,6 +6,7 @@
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QScrollBar>
@@ -200,7 +201,22 @@ void PdfPageTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             QPointF(badge.center().x() - m_checkIcon.width() / 2.0, badge.center().y() - m_checkIcon.height() / 2.0),
             m_checkIcon);
     }
+    if (option.state & QStyle::State_HasFocus)
+        paintFocusRing(painter, tile);
     painter->restore();
+}
+
+void PdfPageTileDelegate::paintFocusRing(QPainter *painter, const QRectF &tile) const
+{
+    // The keyboard's tile: a ring in the gap around it, apart from the
+    // chosen tile's border.
+    const std::optional<DesktopInteractionTheme> &interaction = m_theme.desktopInteraction;
+    const double width = interaction ? interaction->focusRingWidth : 2;
+    const double gap = interaction ? interaction->focusRingGap : 2;
+    const double out = gap + width / 2;
+    painter->setPen(QPen(interaction ? interaction->focusRing : m_theme.colorScheme.primary, width));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(tile.adjusted(-out, -out, out, out), 8 + out, 8 + out);
 }
 
 PdfPageGridView::PdfPageGridView(const ThemeData &theme, const QColor &accent, QWidget *parent)
@@ -266,6 +282,27 @@ QRect PdfPageGridView::tileRect(int page) const
     return visualRect(m_model->index(page - 1));
 }
 
+void PdfPageGridView::keyPressEvent(QKeyEvent *event)
+{
+    // Space or Enter on the keyboard's tile acts as a click on it.
+    const int key = event->key();
+    const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (press && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        Q_EMIT pageClicked(currentIndex().row() + 1);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+QSize PdfPageGridView::minimumSizeHint() const
+{
+    // Tiles are at most this high: the widest tile's row fits, whatever the
+    // width, so the hint never changes with it.
+    const int tileHeight = int(std::round(kMaxTileWidth / 0.75));
+    return {QListView::minimumSizeHint().width(), tileHeight + 2 * kMargin};
+}
+
 void PdfPageGridView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
@@ -285,7 +322,8 @@ void PdfPageGridView::placeTiles()
             : std::max(bar->sizeHint().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
     const int available = std::max(viewport()->width() - reserve, kMaxTileWidth + kSpacing);
     const int columns = std::max(1, int(std::ceil(double(available) / (kMaxTileWidth + kSpacing))));
-    const int cellWidth = available / columns;
+    // The list wraps a row that reaches its last pixel.
+    const int cellWidth = (available - 1) / columns;
     const int tileWidth = cellWidth - kSpacing;
     const int tileHeight = int(std::round(tileWidth / 0.75));
     const QSize cell(cellWidth, tileHeight + kSpacing);

@@ -57,7 +57,8 @@ private:
 };
 
 // Paints one tile: the thumbnail (cover), a spinner while loading or a
-// document icon, the page number strip and the selection marks.
+// document icon, the page number strip and the selection marks; the
+// current tile of a focused grid has a ring.
 class PdfPageTileDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -72,6 +73,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    void paintFocusRing(QPainter *painter, const QRectF &tile) const;
+
     ThemeData m_theme;
     QColor m_accent;
     QPixmap m_documentIcon;
@@ -80,7 +83,8 @@ private:
 };
 
 // A grid of page tiles at most 120 px wide, 12 px apart, 3 : 4, with a 16 px
-// margin; only tiles in view are painted. A click reports the page number.
+// margin; only tiles in view are painted. A click, or Space or Enter on the
+// current tile, reports the page number.
 class PdfPageGridView final : public QListView
 {
     Q_OBJECT
@@ -95,6 +99,8 @@ public:
     bool isSpinning() const;
     // The tile of a page (1-based) in viewport coordinates.
     QRect tileRect(int page) const;
+    // Room for one whole row of tiles.
+    QSize minimumSizeHint() const override;
 
     static constexpr int kMaxTileWidth = 120;
     static constexpr int kSpacing = 12;
@@ -104,6 +110,7 @@ Q_SIGNALS:
     void pageClicked(int page);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

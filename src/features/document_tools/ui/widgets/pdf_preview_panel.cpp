@@ -211,9 +211,15 @@ PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfF
     , m_preview(preview)
 {
     setObjectName(MCPDebugKeys::pdfPreviewSide());
-    m_column = new QVBoxLayout(this);
+    // Below the options a short window leaves little height: the side
+    // scrolls rather than squeeze its boxes.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    m_column = new QVBoxLayout(content);
     m_column->setSpacing(16);
-    m_stack = new QStackedWidget(this);
+    outer->addWidget(makeDocumentScroll(content, this));
+    m_stack = new QStackedWidget(content);
     m_zone = new DocumentDropZone(theme,
                                   {.title = zone.title,
                                    .subtitle = zone.subtitle,
@@ -264,7 +270,6 @@ void PdfPreviewSide::setResultCard(QWidget *card)
         deleteWidgetLater(m_result);
     m_result = card;
     if (card) {
-        card->setParent(this);
         m_column->addWidget(card);
         card->show();
     }
@@ -290,15 +295,7 @@ PdfOptionsColumn::PdfOptionsColumn(const ThemeData &theme, DocumentStartButton *
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(16);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_content);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(makeDocumentScroll(m_content, this), 1);
     outer->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
     auto *bar = new QWidget(this);
     AppFeedbackListener::keepClearOfNotices(bar);

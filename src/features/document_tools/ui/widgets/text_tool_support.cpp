@@ -86,6 +86,7 @@ QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const
     font.setPixelSize(pixelSize);
     editor->setFont(font);
     editor->setPlaceholderText(placeholder);
+    editor->setTabChangesFocus(true);
     editor->setFrameShape(QFrame::NoFrame);
     editor->document()->setDocumentMargin(10);
     editor->setStyleSheet(

@@ -48,7 +48,8 @@ void takeTextFileDrops(QWidget *target, QPointer<QWidget> page, ProviderContaine
 void reportOpenFileFailed(ProviderContainer &container, const QString &text);
 
 // A plain-text editor in the system's fixed-width font of the given pixel
-// size, with no frame and the theme's text colours.
+// size, with no frame and the theme's text colours. It takes pasted text, so
+// Tab moves the focus on instead of typing a tab.
 QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder,
                                     QWidget *parent = nullptr);
 

@@ -109,6 +109,8 @@ QWidget *DocumentStatsPage::buildInputPanel()
     m_input->setObjectName(MCPDebugKeys::documentStatsInput());
     m_input->setAccessibleName(text("document_tools.text_content", "文本内容"));
     m_input->setFrameShape(QFrame::NoFrame);
+    // Pasted text: Tab moves on, as on the other text tools.
+    m_input->setTabChangesFocus(true);
     m_input->setPlaceholderText(
         text("document_tools.stats_hint_text",
              "在此粘贴或输入文本，或点击右上角按钮打开文件...\n\n统计结果将实时显示在右侧面板。"));

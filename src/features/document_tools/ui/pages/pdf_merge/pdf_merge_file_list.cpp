@@ -119,10 +119,11 @@ ResponsiveDialog *openPageRangeDialog(ProviderContainer &container, const ThemeD
         t("document_tools.total_pages_label", "Total Pages: {count}", {{QStringLiteral("count"), file.pageCount}}),
         theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, content));
     column->addSpacing(16);
-    column->addWidget(makeTextLabel(t("document_tools.page_range", "Page Range"), theme.textTheme.labelLarge,
-                                    theme.colorScheme.onSurface, content));
+    const QString label = t("document_tools.page_range", "Page Range");
+    column->addWidget(makeTextLabel(label, theme.textTheme.labelLarge, theme.colorScheme.onSurface, content));
     auto *field = new QLineEdit(file.pageRange.value_or(QString()), content);
     field->setObjectName(MCPDebugKeys::pdfMergeRangeField());
+    field->setAccessibleName(label);
     field->setPlaceholderText(
         t("document_tools.page_range_hint", "Click pages on the left to select, or enter page ranges"));
     field->setMinimumHeight(36);

@@ -210,15 +210,16 @@ QWidget *PdfSplitOptionsPanel::buildRangeCard()
     m_range->setObjectName(MCPDebugKeys::documentToolField(kSplitTool, QStringLiteral("page_range")));
     m_range->setPlaceholderText(i18n::tr(&m_container, QStringLiteral("document_tools.page_range_example"),
                                          QStringLiteral("例如: 1-5, 8, 10-15")));
+    const QString label =
+        i18n::tr(&m_container, QStringLiteral("document_tools.page_range"), QStringLiteral("页面范围"));
+    m_range->setAccessibleName(label);
     m_range->setMinimumHeight(36);
     // A refused range is corrected here while its notice shows.
     AppFeedbackListener::keepClearOfNotices(m_range);
     connect(m_range, &QLineEdit::textEdited, this, &PdfSplitOptionsPanel::rangeTextChanged);
-    return new OptionCard(
-        m_theme, i18n::tr(&m_container, QStringLiteral("document_tools.page_range"), QStringLiteral("页面范围")),
-        QStringLiteral("linear_scale"), m_range,
-        i18n::tr(&m_container, QStringLiteral("document_tools.comma_separated_hint"),
-                 QStringLiteral("使用逗号分隔多个范围")));
+    return new OptionCard(m_theme, label, QStringLiteral("linear_scale"), m_range,
+                          i18n::tr(&m_container, QStringLiteral("document_tools.comma_separated_hint"),
+                                   QStringLiteral("使用逗号分隔多个范围")));
 }
 
 void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
