@@ -7,9 +7,14 @@
 
 class ProviderContainer;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+
+// A tool page's vertical scroller: no frame, no focus stop of its own, the
+// content as wide as the view.
+QScrollArea *toolScrollArea(QWidget *content, QWidget *parent);
 
 // The crop and rotate editors: preview at flex 3, panel 300 to 360 wide,
 // at most 380 high when stacked.

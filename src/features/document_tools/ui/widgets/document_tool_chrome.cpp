@@ -9,6 +9,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/domain/file_name_list.h"
 #include "features/document_tools/domain/page_ranges.h"
@@ -178,12 +179,7 @@ QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectNa
 
 QScrollArea *makeDocumentScroll(QWidget *content, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    QScrollArea *scroll = toolScrollArea(content, parent);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;

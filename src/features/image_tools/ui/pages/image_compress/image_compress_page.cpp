@@ -51,17 +51,6 @@ struct CompressStatsSummary
 
 namespace {
 
-QScrollArea *scrolling(QWidget *content, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    return scroll;
-}
-
 } // namespace
 
 ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *parent)
@@ -156,7 +145,7 @@ void ImageCompressPage::buildListView()
     m_grid->setObjectName(MCPDebugKeys::compressFileGrid());
     gridMargin->addWidget(m_grid);
     gridMargin->addStretch();
-    listColumn->addWidget(scrolling(gridHolder, m_listView), 1);
+    listColumn->addWidget(toolScrollArea(gridHolder, m_listView), 1);
     m_views->addWidget(m_listView);
 }
 
@@ -168,7 +157,7 @@ void ImageCompressPage::buildResultsScroll()
     m_resultsLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_resultsLayout->setContentsMargins(24, 24, 24, 24);
     m_resultsLayout->setSpacing(16);
-    auto *resultsScroll = scrolling(m_resultsView, nullptr);
+    auto *resultsScroll = toolScrollArea(m_resultsView, nullptr);
     m_resultsScroll = resultsScroll;
     m_resultsOpacity = new QGraphicsOpacityEffect(resultsScroll);
     m_resultsOpacity->setOpacity(1.0);
