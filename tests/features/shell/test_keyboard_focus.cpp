@@ -463,9 +463,11 @@ void TestKeyboardFocus::tabIntoSidePanelShowsTheControl()
 void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl_data()
 {
     QTest::addColumn<QString>("tool");
-    for (const char *tool :
-         {"crop", "rotate", "watermark", "image_watermark", "image_info", "exif_info", "color_analysis", "resize"})
-        QTest::newRow(tool) << tool;
+    QTest::addColumn<QString>("select");
+    for (const char *tool : {"crop", "rotate", "watermark", "image_watermark", "effects", "image_info", "exif_info",
+                             "color_analysis", "resize", "compress", "stitch", "overlay"})
+        QTest::newRow(tool) << tool << MCPDebugKeys::imageDropZoneSelectImage();
+    QTest::newRow("metadata_remove") << "metadata_remove" << MCPDebugKeys::metadataSelectImage();
 }
 
 // The picture chosen from the keyboard takes the place of the drop zone and
@@ -474,6 +476,7 @@ void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl_data()
 void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl()
 {
     QFETCH(QString, tool);
+    QFETCH(QString, select);
     FakePlatform platform;
     QTemporaryDir dir;
     const QString photo = dir.filePath(QStringLiteral("photo.png"));
@@ -484,13 +487,13 @@ void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl()
     QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
     QWidget *page = openImageTool(h, tool);
     QVERIFY(page);
-    QPointer<QPushButton> select = page->findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage());
-    QVERIFY(select);
-    QTRY_VERIFY(select->isVisible());
+    QPointer<QPushButton> button = page->findChild<QPushButton *>(select);
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible());
     platform.filePicker->answers.push_back({photo});
-    select->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(select, Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(!select || !select->isVisible(), 10000);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!button || !button->isVisible(), 10000);
     const auto onANamedControl = [page] {
         QWidget *focus = QApplication::focusWidget();
         return focus && focus != page && page->isAncestorOf(focus) && unnamedControls(focus).isEmpty();
