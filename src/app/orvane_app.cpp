@@ -13,6 +13,7 @@
 #include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/focus/focus_return.h"
 #include "core/widgets/focus/pressable.h"
+#include "core/widgets/focus/scroll_to_focus.h"
 #include "core/widgets/focus/tool_tip_names.h"
 #include "features/auth/ui/widgets/grpc_auth_required_listener.h"
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
@@ -89,12 +90,13 @@ void AppShortcutBindings::install(QWidget *host, AppRouter &router)
             if (!location)
                 return;
             router.go(*location);
-            // The user asked for the page: it takes the focus, unless a dialog
-            // (a leave guard's question) holds it.
+            // The user asked for the page: its first control takes the focus,
+            // unless a dialog (a leave guard's question) holds it.
             QWidget *page = router.currentPage();
             QWidget *focus = QApplication::focusWidget();
-            if (page && (!focus || (focus->window() == host->window() && focus != page && !page->isAncestorOf(focus))))
-                page->setFocus(Qt::ShortcutFocusReason);
+            if (page
+                && (!focus || (focus->window() == host->window() && (focus == page || !page->isAncestorOf(focus)))))
+                focusFirstControlOf(page, Qt::ShortcutFocusReason);
         });
     }
 }
@@ -109,6 +111,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     ToolTipNames::install(QCoreApplication::instance());
     ButtonPressKeys::install(QCoreApplication::instance());
     returnFocusToReenabledControls();
+    ScrollToFocus::install(QCoreApplication::instance());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

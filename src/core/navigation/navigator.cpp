@@ -1,10 +1,12 @@
 #include "core/navigation/navigator.h"
 
 #include "core/debug/keys/core.h"
+#include "core/widgets/focus/focus_return.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 namespace {
@@ -62,6 +64,12 @@ QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration,
     return animation;
 }
 
+bool holdsFocus(const QWidget *page)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && page->isAncestorOf(focus);
+}
+
 } // namespace
 
 Navigator::Navigator(QWidget *parent)
@@ -71,6 +79,7 @@ Navigator::Navigator(QWidget *parent)
 
 void Navigator::setRoot(QWidget *page)
 {
+    m_openers.clear();
     // The first page of a stack shows at once; a replacement fades in.
     const bool replacing = count() > 0;
     while (count() > 0) {
@@ -93,9 +102,11 @@ void Navigator::push(QWidget *page, std::optional<PageTransitionDurations> trans
         page->setProperty(kFadeOut, qint64(transition->reverse.count()));
         page->setProperty(kFadeCurve, int(transition->forwardCurve));
     }
+    if (QWidget *top = this->top(); top && holdsFocus(top))
+        m_openers.insert(page, QApplication::focusWidget());
     addWidget(page);
     setCurrentWidget(page);
-    page->setFocus(Qt::OtherFocusReason);
+    focusFirstControlOf(page);
     fadeIn(page, transitionFor(page));
     Q_EMIT stackChanged();
 }
@@ -105,8 +116,12 @@ bool Navigator::pop()
     if (!canPop())
         return false;
     QWidget *old = widget(count() - 1);
+    const bool focusLeaves = holdsFocus(old);
     removeWidget(old);
     setCurrentIndex(count() - 1);
+    if (focusLeaves)
+        focusBackOn(old);
+    m_openers.remove(old);
     fadeOutAndDelete(old);
     Q_EMIT stackChanged();
     return true;
@@ -117,6 +132,9 @@ void Navigator::popToRoot()
     if (count() <= 1)
         return;
     QWidget *leaving = widget(count() - 1);
+    const bool focusLeaves = holdsFocus(leaving);
+    // The root's control that opened the first page above it.
+    const QWidget *abovePage = widget(1);
     removeWidget(leaving);
     while (count() > 1) {
         QWidget *old = widget(count() - 1);
@@ -124,8 +142,24 @@ void Navigator::popToRoot()
         old->deleteLater();
     }
     setCurrentIndex(0);
+    if (focusLeaves)
+        focusBackOn(abovePage);
+    m_openers.clear();
     fadeOutAndDelete(leaving);
     Q_EMIT stackChanged();
+}
+
+// The page shown again after `closed` went: the control that opened it takes
+// the focus back. Left alone, the focus stays on the closed page, which still
+// shows while it fades, and its deletion hands it down the tab chain.
+void Navigator::focusBackOn(const QWidget *closed)
+{
+    QWidget *page = top();
+    const QPointer<QWidget> opener = m_openers.value(closed);
+    if (opener && page->isAncestorOf(opener) && opener->isVisible() && opener->isEnabled())
+        opener->setFocus(Qt::OtherFocusReason);
+    else
+        focusFirstControlOf(page);
 }
 
 bool Navigator::canPop() const

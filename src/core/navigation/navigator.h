@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QtCore/QEasingCurve>
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtWidgets/QStackedWidget>
 
 #include <chrono>
@@ -67,5 +69,9 @@ private:
     void fadeIn(QWidget *page, const PageTransitionDurations &transition);
     void fadeOutAndDelete(QWidget *page);
 
+    void focusBackOn(const QWidget *closed);
+
     PageTransitionDurations m_durations;
+    // The control that had the focus when a page was pushed over it, by page.
+    QHash<const QWidget *, QPointer<QWidget>> m_openers;
 };

@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_container.h"
 #include "core/theme/theme_providers.h"
+#include "core/widgets/cards/tool_card.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/pages/shell_page.h"
 #include "features/shell/ui/router/app_router.h"
@@ -11,6 +12,7 @@
 #include "support/screens.h"
 
 #include <QtCore/QHash>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -19,7 +21,8 @@
 #include <memory>
 
 // What the shell's screen tests share: the application window in a root
-// container and a start-up scope, and the contrast of drawn text.
+// container and a start-up scope, the catalogues' cards, what a reader takes
+// for a bare container, and the contrast of drawn text.
 namespace {
 
 // The root container and the start-up scope the gate would make, around an
@@ -59,6 +62,53 @@ struct ShellHarness
     ProviderContainer scope;
     std::unique_ptr<OrvaneApp> app;
 };
+
+// The roles of a widget that only holds others.
+bool isContainerRole(QAccessible::Role role)
+{
+    return role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Grouping
+           || role == QAccessible::Pane || role == QAccessible::Window || role == QAccessible::Border;
+}
+
+QString accessibleNameOf(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// "unnamed|no role: Class objectName" of every control under root, root
+// included, that a reader lists as focusable (any focus policy) without a
+// name, or that Tab reaches with a container's role.
+QStringList unnamedControls(QWidget *root)
+{
+    QStringList unnamed;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+            continue;
+        const QString control = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+        if (accessibleNameOf(w).isEmpty())
+            unnamed << QStringLiteral("unnamed: ") + control;
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+        if (!face || isContainerRole(face->role()))
+            unnamed << QStringLiteral("no role: ") + control;
+    }
+    return unnamed;
+}
+
+// The cards of a tool catalogue, each of which opens a tool page.
+QList<QWidget *> toolOpeners(QWidget *catalogue)
+{
+    QList<QWidget *> openers;
+    for (QWidget *w : catalogue->findChildren<QWidget *>()) {
+        if (qobject_cast<ToolCard *>(w) || w->objectName().startsWith(QLatin1String("home_feature_")))
+            openers << w;
+    }
+    return openers;
+}
 
 double luminance(const QColor &c)
 {

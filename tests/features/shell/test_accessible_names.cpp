@@ -2,7 +2,6 @@
 #include "core/debug/keys/settings.h"
 #include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
-#include "core/widgets/cards/tool_card.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
@@ -31,53 +30,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-QString accessibleNameOf(QWidget *widget)
-{
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name).trimmed() : QString();
-}
-
-// The roles of a widget that only holds others.
-bool isContainerRole(QAccessible::Role role)
-{
-    return role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Grouping
-           || role == QAccessible::Pane || role == QAccessible::Window || role == QAccessible::Border;
-}
-
-// "unnamed|no role: Class objectName" of every control under root, root
-// included, that a reader lists as focusable (any focus policy) without a
-// name, or that Tab reaches with a container's role.
-QStringList unnamedControls(QWidget *root)
-{
-    QStringList unnamed;
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
-    widgets.prepend(root);
-    for (QWidget *w : widgets) {
-        if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || !w->isEnabled() || w->focusProxy())
-            continue;
-        const QString control = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
-        if (accessibleNameOf(w).isEmpty())
-            unnamed << QStringLiteral("unnamed: ") + control;
-        if (!(w->focusPolicy() & Qt::TabFocus))
-            continue;
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
-        if (!face || isContainerRole(face->role()))
-            unnamed << QStringLiteral("no role: ") + control;
-    }
-    return unnamed;
-}
-
-// The cards of a tool catalogue, each of which opens a tool page.
-QList<QWidget *> toolOpeners(QWidget *catalogue)
-{
-    QList<QWidget *> openers;
-    for (QWidget *w : catalogue->findChildren<QWidget *>()) {
-        if (qobject_cast<ToolCard *>(w) || w->objectName().startsWith(QLatin1String("home_feature_")))
-            openers << w;
-    }
-    return openers;
-}
 
 // Every page a user can open from the sidebar or a shortcut, and every tool
 // page a catalogue card opens, each shown in turn: check lists what is wrong

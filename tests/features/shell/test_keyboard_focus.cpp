@@ -6,11 +6,13 @@
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/focus_return.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/router/app_router.h"
+#include "shell_harness.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
@@ -23,9 +25,12 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 namespace tc = tessaramundelion::common;
@@ -51,6 +56,35 @@ struct FocusHarness
     std::unique_ptr<OrvaneApp> app;
 };
 
+QString focusNameOf(const QWidget *focus)
+{
+    return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
+                 : QStringLiteral("none");
+}
+
+// Opens an image tool page on the image tools' stack, shown.
+QWidget *openImageTool(FocusHarness &h, const QString &tool)
+{
+    h.app->router().go(QStringLiteral("/image-tools"));
+    Navigator *navigator = Navigator::of(h.app->router().currentPage());
+    QWidget *page = ImageToolsPage::createToolPage(h.scope, tool);
+    if (!navigator || !page)
+        return nullptr;
+    navigator->push(page);
+    return QTest::qWaitFor([page] { return page->isVisible(); }) ? page : nullptr;
+}
+
+// The controls Tab stops at in `window`, in the order of its tab chain.
+QList<QWidget *> tabStopsOf(QWidget *window)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops << w;
+    }
+    return stops;
+}
+
 } // namespace
 
 class TestKeyboardFocus final : public QObject
@@ -68,6 +102,12 @@ private Q_SLOTS:
     void busyButtonKeepsFocusOnThePage();
     void finishedWorkGivesFocusBack_data();
     void finishedWorkGivesFocusBack();
+    void toolPageTakesTheFocusFromItsCardAndGivesItBack_data();
+    void toolPageTakesTheFocusFromItsCardAndGivesItBack();
+    void tabIntoSidePanelShowsTheControl_data();
+    void tabIntoSidePanelShowsTheControl();
+    void loadedPictureLeavesFocusOnAControl_data();
+    void loadedPictureLeavesFocusOnAControl();
 };
 
 void TestKeyboardFocus::closedDialogGivesFocusBack_data()
@@ -220,12 +260,13 @@ void TestKeyboardFocus::shortcutKeepsFocusOnThePage()
     QCOMPARE(QApplication::focusWidget(), control.data());
     QTest::keyClick(control, Qt::Key(key), Qt::ControlModifier);
     QTRY_COMPARE(h.app->router().location().path, path);
-    // The shown page has the focus; the sidebar draws no ring on its first item.
+    // A control of the shown page has the focus, never the bare page; the
+    // sidebar draws no ring on its first item.
     QWidget *page = h.app->router().currentPage();
     QTRY_VERIFY(QApplication::focusWidget());
     QWidget *focus = QApplication::focusWidget();
     const QString name = QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName();
-    QVERIFY2(focus == page || page->isAncestorOf(focus), qPrintable(name));
+    QVERIFY2(focus != page && page->isAncestorOf(focus), qPrintable(name));
 }
 
 void TestKeyboardFocus::busyButtonKeepsFocusOnThePage()
@@ -320,6 +361,147 @@ void TestKeyboardFocus::finishedWorkGivesFocusBack()
         QVERIFY(openFolder);
         QTRY_VERIFY2(QApplication::focusWidget() == openFolder, qPrintable(focusName()));
     }
+}
+
+void TestKeyboardFocus::toolPageTakesTheFocusFromItsCardAndGivesItBack_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    for (const char *path : {"/image-tools", "/document-tools", "/convert", "/video-tools"})
+        QTest::newRow(path) << path;
+}
+
+// Every tool page a catalogue card opens by the keyboard has the focus on its
+// first control, never on the bare page, which has no name and draws no ring;
+// going back puts it on the card again, where the user left the catalogue.
+void TestKeyboardFocus::toolPageTakesTheFocusFromItsCardAndGivesItBack()
+{
+    QFETCH(QString, catalogue);
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    h.app->router().go(catalogue);
+    QTRY_COMPARE(h.app->router().location().path, catalogue);
+    QWidget *page = h.app->router().currentPage();
+    Navigator *navigator = Navigator::of(page);
+    QVERIFY(navigator);
+    QList<QPointer<QWidget>> cards;
+    for (QWidget *card : toolOpeners(page))
+        cards << card;
+    QStringList wrong;
+    int opened = 0;
+    for (const QPointer<QWidget> &card : std::as_const(cards)) {
+        if (!card || !card->isVisibleTo(page))
+            continue;
+        const QString name = card->objectName();
+        card->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(card, Qt::Key_Return);
+        if (!QTest::qWaitFor([navigator] { return navigator->depth() > 1; }, 2000)) {
+            // A card that opens a dialog or leads to another location.
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+            h.app->router().go(catalogue);
+            QTRY_VERIFY(!QApplication::activeModalWidget() && page->isVisible());
+            continue;
+        }
+        ++opened;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus != firstFocusableIn(navigator->top()))
+            wrong << name + QStringLiteral(" opened: ") + focusNameOf(focus);
+        navigator->pop();
+        QTRY_COMPARE(navigator->depth(), 1);
+        if (!QTest::qWaitFor([&card] { return QApplication::focusWidget() == card; }, 1000))
+            wrong << name + QStringLiteral(" closed: ") + focusNameOf(QApplication::focusWidget());
+    }
+    QVERIFY(opened > 0);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void TestKeyboardFocus::tabIntoSidePanelShowsTheControl_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab from before") << false;
+    QTest::newRow("Shift+Tab from after") << true;
+}
+
+// Tab into a tool page's side panel from the control before it, or Shift+Tab
+// from the one after it, while the panel is scrolled the other way: the
+// control that takes the focus is scrolled into view.
+void TestKeyboardFocus::tabIntoSidePanelShowsTheControl()
+{
+    QFETCH(bool, backwards);
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *tool = openImageTool(h, QStringLiteral("resize"));
+    QVERIFY(tool);
+    auto *content = tool->findChild<QWidget *>(MCPDebugKeys::settingsPanelContent());
+    QVERIFY(content);
+    auto *area = qobject_cast<QScrollArea *>(content->parentWidget()->parentWidget());
+    QVERIFY(area);
+    QScrollBar *bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const QList<QWidget *> stops = tabStopsOf(h.app.get());
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (content->isAncestorOf(stops.at(i))) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    QVERIFY(first > 0);
+    // After the panel the chain wraps round to the sidebar.
+    QWidget *from = stops.at(backwards ? (last + 1) % stops.size() : first - 1);
+    QWidget *entered = stops.at(backwards ? last : first);
+    bar->setValue(backwards ? bar->minimum() : bar->maximum());
+    from->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), entered);
+    const QRect at(entered->mapTo(area->viewport(), QPoint(0, 0)), entered->size());
+    QVERIFY2(area->viewport()->rect().contains(at),
+             qPrintable(focusNameOf(entered) + QStringLiteral(" at y %1").arg(at.y())));
+}
+
+void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("select");
+    for (const char *tool : {"crop", "rotate", "watermark", "image_watermark", "effects", "image_info", "exif_info",
+                             "color_analysis", "resize", "compress", "stitch", "overlay"})
+        QTest::newRow(tool) << tool << MCPDebugKeys::imageDropZoneSelectImage();
+    QTest::newRow("metadata_remove") << "metadata_remove" << MCPDebugKeys::metadataSelectImage();
+}
+
+// The picture chosen from the keyboard takes the place of the drop zone and
+// its button: the focus is on a control of the page that a reader names,
+// never on a bare frame.
+void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, select);
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(0x40, 0x80, 0xc0));
+    QVERIFY(picture.save(photo, "PNG"));
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *page = openImageTool(h, tool);
+    QVERIFY(page);
+    QPointer<QPushButton> button = page->findChild<QPushButton *>(select);
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible());
+    platform.filePicker->answers.push_back({photo});
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!button || !button->isVisible(), 10000);
+    const auto onANamedControl = [page] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus != page && page->isAncestorOf(focus) && unnamedControls(focus).isEmpty();
+    };
+    QTRY_VERIFY2(onANamedControl(), qPrintable(focusNameOf(QApplication::focusWidget())));
+    // Nor does Tab reach a bare frame anywhere on the page now.
+    const QStringList unnamed = unnamedControls(page);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
 }
 
 #include "test_keyboard_focus.moc"

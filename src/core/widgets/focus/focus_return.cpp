@@ -155,3 +155,11 @@ QWidget *firstFocusableIn(QWidget *area)
     }
     return nullptr;
 }
+
+void focusFirstControlOf(QWidget *page, Qt::FocusReason reason)
+{
+    if (!page)
+        return;
+    QWidget *first = firstFocusableIn(page);
+    (first ? first : page)->setFocus(reason);
+}

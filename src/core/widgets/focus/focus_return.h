@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/Qt>
+
 class QWidget;
 
 // Once per application: a control that had the focus when it was disabled or
@@ -19,3 +21,8 @@ void giveParkedFocusTo(QWidget *result);
 // The first control inside `area` that Tab stops at, in the order of the tab
 // chain; nullptr when none is usable.
 QWidget *firstFocusableIn(QWidget *area);
+
+// Gives the focus to the first control of `page` (a page just opened, or one
+// whose focused control went), the page itself only where it has none: a
+// bare page has no name and draws no ring.
+void focusFirstControlOf(QWidget *page, Qt::FocusReason reason = Qt::OtherFocusReason);

@@ -206,6 +206,12 @@ bool ImageGridPreview::hasRemoveButton() const
     return m_remove != nullptr;
 }
 
+void ImageGridPreview::setRemoveText(const QString &text)
+{
+    if (m_remove)
+        m_remove->setToolTip(text);
+}
+
 bool ImageGridPreview::hasProgressLine() const
 {
     return m_progressLine != nullptr;

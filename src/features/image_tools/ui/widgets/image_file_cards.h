@@ -47,6 +47,8 @@ public:
     // The status badge shown: "processing", "completed", "error" or empty.
     QString statusBadge() const;
     bool hasRemoveButton() const;
+    // Names the remove button, where the card has one.
+    void setRemoveText(const QString &text);
     bool hasProgressLine() const;
 
     void setThumbnail(const QImage &image);

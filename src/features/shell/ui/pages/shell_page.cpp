@@ -206,12 +206,7 @@ void ShellPage::keepFocusOnPage(QWidget *old, QWidget *now)
     const bool lostOnActivation = (!old || old->window() != window()) && wasOnPage;
     if (!lostOnActivation && (!old || !stack->isAncestorOf(old) || (old->isEnabled() && old->isVisible())))
         return;
-    // The page's first control, not the page itself: a bare page has no name
-    // and draws no ring.
-    if (QWidget *page = m_router.currentPage()) {
-        QWidget *first = firstFocusableIn(page);
-        (first ? first : page)->setFocus(Qt::OtherFocusReason);
-    }
+    focusFirstControlOf(m_router.currentPage());
 }
 
 void ShellPage::resizeEvent(QResizeEvent *event)

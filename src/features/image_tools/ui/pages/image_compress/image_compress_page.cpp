@@ -512,6 +512,7 @@ QWidget *ImageCompressPage::tileFor(const CompressFile &file, bool withProgress)
                               file.status == CompressStatus::failed,
                               file.compressedSize};
     auto *tile = new ImageGridPreview(m_theme, data, withProgress && !m_isProcessing);
+    tile->setRemoveText(i18n::tr(&m_container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")));
     connect(tile, &ImageGridPreview::removeRequested, this, [this, path = file.path] { removeFile(path); });
     tile->setToolTip(file.error.value_or(QString()));
     return tile;

@@ -16,6 +16,8 @@ CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeDa
     : QScrollArea(parent)
 {
     setObjectName(MCPDebugKeys::cropSettingsPanel());
+    // Only the frame that scrolls the settings: as a Tab stop it would take the focus with no name or ring.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     auto t = [&container](const char *key, const char *fallback) {

@@ -77,6 +77,7 @@ EffectsSlider::EffectsSlider(const ThemeData &theme, const QString &label, doubl
     column->addLayout(header);
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(MCPDebugKeys::effectsSlider());
+    m_slider->setAccessibleName(label);
     m_slider->setRange(0, kSliderSteps);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         const double next = m_min + (m_max - m_min) * position / kSliderSteps;
@@ -162,6 +163,8 @@ EffectsTabView::EffectsTabView(ProviderContainer &container, const ThemeData &th
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
+    // Only the frame that scrolls the tab: as a Tab stop it would take the focus with no name or ring.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

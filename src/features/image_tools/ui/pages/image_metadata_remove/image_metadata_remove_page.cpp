@@ -42,7 +42,7 @@ class MetadataTile final : public QFrame
 {
 public:
     MetadataTile(const ThemeData &theme, const MetadataFileItem &item, bool selected, bool processing,
-                 std::function<void()> onToggle, std::function<void()> onRemove)
+                 std::function<void()> onToggle, std::function<void()> onRemove, const QString &removeText)
         : m_onToggle(std::move(onToggle))
     {
         setObjectName(MCPDebugKeys::metadataTile());
@@ -75,6 +75,7 @@ public:
         if (!processing && onRemove) {
             m_remove = new QToolButton(this);
             m_remove->setObjectName(MCPDebugKeys::metadataTileRemove());
+            m_remove->setToolTip(removeText);
             m_remove->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 12));
             m_remove->setFixedSize(22, 22);
             m_remove->setStyleSheet(
@@ -539,11 +540,13 @@ void ImageMetadataRemovePage::layoutOverlays()
 void ImageMetadataRemovePage::refreshGrid()
 {
     QList<QWidget *> tiles;
+    const QString removeText =
+        i18n::tr(&m_container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除"));
     for (const MetadataFileItem &item : m_files) {
         const QString path = item.path;
         auto *tile = new MetadataTile(
             m_theme, item, m_selected.contains(path), m_isProcessing, [this, path] { toggleSelection(path); },
-            [this, path] { removeItem(path); });
+            [this, path] { removeItem(path); }, removeText);
         if (!ImageThumbnailCache::cached(path))
             fireAndForget(loadTileThumbnail(QPointer<QWidget>(tile), path));
         tiles << tile;

@@ -31,11 +31,12 @@ OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    column->addWidget(makeTextLabel(
-        i18n::tr(&container, QStringLiteral("image_tools.overlay.layer_list"), QStringLiteral("图层列表")),
-        theme.textTheme.titleSmall, theme.colorScheme.onSurface));
+    const QString title =
+        i18n::tr(&container, QStringLiteral("image_tools.overlay.layer_list"), QStringLiteral("图层列表"));
+    column->addWidget(makeTextLabel(title, theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     m_list = new QListWidget(this);
     m_list->setObjectName(MCPDebugKeys::overlayLayerListView());
+    m_list->setAccessibleName(title);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setDefaultDropAction(Qt::MoveAction);

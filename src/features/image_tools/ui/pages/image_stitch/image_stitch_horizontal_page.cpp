@@ -149,7 +149,9 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     auto *gridHolder = new QWidget;
     auto *gridMargin = new QVBoxLayout(gridHolder);
     gridMargin->setContentsMargins(14, 14, 14, 14);
-    m_grid = new StitchImageGrid(m_theme, gridHolder);
+    m_grid = new StitchImageGrid(
+        m_theme, i18n::tr(&m_container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")),
+        gridHolder);
     connect(m_grid, &StitchImageGrid::toggled, this, &ImageStitchHorizontalPage::toggleSelected);
     connect(m_grid, &StitchImageGrid::removeRequested, this, &ImageStitchHorizontalPage::removeImage);
     connect(m_grid, &StitchImageGrid::moveRequested, this, &ImageStitchHorizontalPage::moveImage);

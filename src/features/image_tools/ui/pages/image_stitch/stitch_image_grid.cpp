@@ -253,9 +253,10 @@ void StitchImageTile::dropEvent(QDropEvent *event)
         Q_EMIT moveRequested(*from, m_index);
 }
 
-StitchImageGrid::StitchImageGrid(const ThemeData &theme, QWidget *parent)
+StitchImageGrid::StitchImageGrid(const ThemeData &theme, const QString &removeText, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
+    , m_removeText(removeText)
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::stitchImageGrid());
@@ -275,6 +276,7 @@ void StitchImageGrid::setImages(const QList<StitchImageItem> &images)
         const StitchImageItem &item = images[i];
         const std::optional<int> number = item.isSelected ? std::optional<int>(++badge) : std::nullopt;
         auto *tile = new StitchImageTile(m_theme, item, int(i), number, this);
+        tile->removeButton()->setToolTip(m_removeText);
         connect(tile, &StitchImageTile::toggled, this, &StitchImageGrid::toggled);
         connect(tile, &StitchImageTile::removeRequested, this, &StitchImageGrid::removeRequested);
         connect(tile, &StitchImageTile::moveRequested, this, &StitchImageGrid::moveRequested);

@@ -78,7 +78,8 @@ class StitchImageGrid final : public QWidget
     Q_DISABLE_COPY_MOVE(StitchImageGrid)
 
 public:
-    explicit StitchImageGrid(const ThemeData &theme, QWidget *parent = nullptr);
+    // `removeText` names each tile's remove button.
+    StitchImageGrid(const ThemeData &theme, const QString &removeText, QWidget *parent = nullptr);
     ~StitchImageGrid() override;
 
     void setImages(const QList<StitchImageItem> &images);
@@ -102,5 +103,6 @@ private:
     void arrange();
 
     ThemeData m_theme;
+    QString m_removeText;
     QList<StitchImageTile *> m_tiles;
 };

@@ -58,6 +58,8 @@ StitchPreviewWidget::StitchPreviewWidget(ProviderContainer &container, const QLi
         return;
     }
     m_scroll = new QScrollArea(this);
+    // Only a frame around the preview: as a Tab stop it would take the focus with no name or ring.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAlignment(Qt::AlignCenter);

@@ -131,6 +131,8 @@ QWidget *StitchSettingsPanel::buildBackgroundSection()
     m_transparentLabel = makeTextLabel(text("image_tools.stitch.no_bg_transparent", "无背景（透明）"),
                                        m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, m_transparent);
     m_transparentLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Its text is a label inside it: a reader names the button by it.
+    m_transparent->setAccessibleName(m_transparentLabel->text());
     row->addWidget(m_transparentLabel, 1);
     m_transparentCheck = makeIconLabel(QStringLiteral("check_circle"), stitchTertiary(m_theme), 20, m_transparent);
     m_transparentCheck->setObjectName(MCPDebugKeys::stitchTransparentCheck());
