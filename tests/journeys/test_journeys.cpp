@@ -196,7 +196,9 @@ private Q_SLOTS:
 
 private:
     // A program with a fresh private HOME; the journey's files are in m_files.
-    std::unique_ptr<Program> launch(const QString &executable, const QString &name);
+    // `language` is the desktop's: the program starts in it.
+    std::unique_ptr<Program> launch(const QString &executable, const QString &name,
+                                    const QString &language = QStringLiteral("zh_CN"));
     void openDocumentTool(Program &program, const QString &tool);
     void openImageTool(Program &program, const QString &tool);
     void report(const char *journey, const Stopwatch &watch);
@@ -207,7 +209,8 @@ private:
     // On the open settings page, chooses English in the language list.
     void chooseEnglish(Program &program);
     // Opens a catalogue's tool page with its card, as the keyboard journeys do.
-    void openToolByCard(Program &program, const QString &catalogue, const QString &card);
+    void openToolByCard(Program &program, const QString &catalogue, const QString &card,
+                        const QString &back = QStringLiteral("返回"));
 
     Journey::Desktop m_desktop;
     QTemporaryDir m_root;
@@ -283,11 +286,13 @@ void TestJourneys::report(const char *journey, const Stopwatch &watch)
     qInfo().noquote() << journey << "took" << watch.ms() << "ms";
 }
 
-std::unique_ptr<Program> TestJourneys::launch(const QString &executable, const QString &name)
+std::unique_ptr<Program> TestJourneys::launch(const QString &executable, const QString &name, const QString &language)
 {
     const QString home = m_root.filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home);
     auto program = std::make_unique<Program>(m_desktop, executable, home, m_files);
+    program->setEnvironment(QStringLiteral("LANG"), language + QStringLiteral(".UTF-8"));
+    program->setEnvironment(QStringLiteral("LANGUAGE"), language);
     program->onEnded([this](const QString &output) { m_printed << output; });
     QString error;
     if (!program->start(&error)) {
@@ -316,14 +321,14 @@ void TestJourneys::openImageTool(Program &program, const QString &tool)
     DO(program, program.click(*card), QStringLiteral("cannot open ") + tool);
 }
 
-void TestJourneys::openToolByCard(Program &program, const QString &catalogue, const QString &card)
+void TestJourneys::openToolByCard(Program &program, const QString &catalogue, const QString &card, const QString &back)
 {
     NEED(destination, program, Journey::named(catalogue), QStringLiteral("no destination ") + catalogue);
     DO(program, program.activate(*destination), QStringLiteral("cannot open ") + catalogue);
     // A card reads as a button: its press opens the page wherever it lies.
     NEED(opener, program, Journey::named(card, ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no tool card ") + card);
     DO(program, program.activate(*opener), QStringLiteral("cannot open ") + card);
-    NEED(back, program, Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON),
+    NEED(backButton, program, Journey::named(back, ATSPI_ROLE_PUSH_BUTTON),
          QStringLiteral("the tool page did not open"));
 }
 
@@ -692,7 +697,9 @@ void TestJourneys::keyboardReachesEveryTool_data()
     // Where the card is, the control that adds input (its name starts so),
     // how input is added (files through the picker, typed text, or none for
     // a page that reads what the editor holds), and the controls that may
-    // start the run (none where the page works as the input comes).
+    // start the run (none where the page works as the input comes); each
+    // page in a Chinese and in an English desktop.
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("add");
@@ -700,62 +707,193 @@ void TestJourneys::keyboardReachesEveryTool_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("run");
     QTest::addColumn<QString>("choice");
-    const QString images = QStringLiteral("图片工具");
-    const QString documents = QStringLiteral("文档工具");
-    const QString conversion = QStringLiteral("格式转换");
+    QTest::addColumn<QString>("back");
     const QStringList sunrise{QStringLiteral("sunrise.jpg")};
     const QStringList both{QStringLiteral("sunrise.jpg"), QStringLiteral("forest.jpg")};
     const QStringList ten{QStringLiteral("ten.pdf")};
     const QStringList none;
+    // What the keyboard meets, in one language.
+    struct Names
+    {
+        QString card;
+        QString add;
+        QStringList run;
+        // A choice the run needs before it can start, pressed on the way.
+        QString choice;
+    };
+    enum Catalogue { Images, Documents, Conversion };
     // Cards that open a page another card opens too (batch compression,
     // the effect kinds, the text conversions) are walked once.
     struct Row
     {
         const char *tag;
-        QString catalogue;
-        QString card;
-        QString add;
+        Catalogue catalogue;
         QStringList files;
         QString typed;
-        QStringList run;
-        // A choice the run needs before it can start, pressed on the way.
-        QString choice;
+        Names chinese;
+        Names english;
     };
     const QList<Row> rows{
-        {"resize", images, "调整大小", "选择图片", sunrise, {}, {"应用更改"}},
-        {"crop", images, "裁剪图片", "选择图片", sunrise, {}, {"裁剪并保存"}},
-        {"rotate", images, "旋转翻转", "选择图片", sunrise, {}, {"保存"}, "右转90°"},
-        {"text watermark", images, "文字水印", "选择图片", sunrise, {}, {"添加水印"}},
-        {"batch watermark", images, "批量水印", "点击选择图片", sunrise, {}, {"开始处理"}},
-        {"QR code", images, "生成二维码", "内容", none, "orvane", {"保存二维码"}},
-        {"batch QR codes", images, "批量生成二维码", "输入内容", none, "a", {"批量生成", "生成", "开始"}},
-        {"QR reading", images, "识别二维码", "拖放或选择包含二维码的图片", none, {}, {}},
-        {"barcode", images, "条形码工具", "内容", none, "12345", {"保存条形码"}},
-        {"batch barcodes", images, "批量生成条形码", "输入内容", none, "12345", {"批量生成", "生成", "开始"}},
-        {"compress", images, "智能压缩", "选择图片", sunrise, {}, {"开始压缩"}},
-        {"metadata", images, "移除元数据", "选择图片", sunrise, {}, {"开始处理"}},
-        {"effects", images, "颜色调整", "选择图片", sunrise, {}, {"保存图片"}},
-        {"stitch", images, "图片拼接", "选择图片", both, {}, {"开始拼接"}},
-        {"overlay", images, "图片叠加", "选择图片", both, {}, {"开始叠加"}},
-        {"info", images, "基本信息", "选择图片", none, {}, {}},
-        {"exif", images, "EXIF信息", "选择图片", none, {}, {}},
-        {"colours", images, "色彩分析", "选择图片", none, {}, {}},
-        {"merge", documents, "PDF 合并", "添加要合并的 PDF 文件", {"three.pdf", "two.pdf"}, {}, {"开始合并"}},
-        {"split", documents, "PDF 拆分", "选择要拆分的 PDF 文件", ten, {}, {"开始拆分"}},
-        {"extract", documents, "提取页面", "选择要提取页面的 PDF 文件", ten, {}, {"开始提取", "提取"}, "全选"},
-        {"images to PDF", documents, "图片转 PDF", "添加要转换的图片", both, {}, {"开始转换", "生成", "转换"}},
-        {"markdown", documents, "Markdown 编辑器", "打开", none, {}, {}},
-        {"text diff", documents, "文本对比", "打开", none, {}, {"开始对比"}},
-        {"statistics", documents, "文档统计", "打开", none, {}, {}},
-        {"text transform", documents, "大小写转换", "打开", none, {}, {}},
-        {"file hash", documents, "文件哈希", "选择文件", none, {}, {}},
-        {"picture conversion", conversion, "转换图片格式", "选择要转换的图片", sunrise, {}, {"开始转换", "转换"}},
-        {"batch conversion", conversion, "批量转换图片", "选择文件", both, {}, {"开始转换", "转换"}},
-        {"format detection", conversion, "诊断文件格式", "添加文件", none, {}, {}},
+        {"resize", Images, sunrise, {}, {"调整大小", "选择图片", {"应用更改"}}, {"Resize", "Select image", {"Apply"}}},
+        {"crop",
+         Images,
+         sunrise,
+         {},
+         {"裁剪图片", "选择图片", {"裁剪并保存"}},
+         {"Crop", "Select image", {"Crop and save"}}},
+        {"rotate",
+         Images,
+         sunrise,
+         {},
+         {"旋转翻转", "选择图片", {"保存"}, "右转90°"},
+         {"Rotate and flip", "Select image", {"Save"}, "Right 90°"}},
+        {"text watermark",
+         Images,
+         sunrise,
+         {},
+         {"文字水印", "选择图片", {"添加水印"}},
+         {"Text watermark", "Select image", {"Add watermark", "Add Watermark"}}},
+        {"batch watermark",
+         Images,
+         sunrise,
+         {},
+         {"批量水印", "点击选择图片", {"开始处理"}},
+         {"Batch watermark", "Select", {"Start"}}},
+        {"QR code",
+         Images,
+         none,
+         "orvane",
+         {"生成二维码", "内容", {"保存二维码"}},
+         {"Create QR code", "Content", {"Save QR code"}}},
+        {"batch QR codes",
+         Images,
+         none,
+         "a",
+         {"批量生成二维码", "输入内容", {"批量生成", "生成", "开始"}},
+         {"Batch QR codes", "Content", {"Generate", "Start", "Batch"}}},
+        {"QR reading",
+         Images,
+         none,
+         {},
+         {"识别二维码", "拖放或选择包含二维码的图片", {}},
+         {"Read QR code", "Drop or choose a picture with a QR code", {}}},
+        {"barcode",
+         Images,
+         none,
+         "12345",
+         {"条形码工具", "内容", {"保存条形码"}},
+         {"Barcode", "Content", {"Save barcode"}}},
+        {"batch barcodes",
+         Images,
+         none,
+         "12345",
+         {"批量生成条形码", "输入内容", {"批量生成", "生成", "开始"}},
+         {"Batch barcodes", "Content", {"Generate", "Start", "Batch"}}},
+        {"compress",
+         Images,
+         sunrise,
+         {},
+         {"智能压缩", "选择图片", {"开始压缩"}},
+         {"Smart compress", "Select image", {"Start"}}},
+        {"metadata",
+         Images,
+         sunrise,
+         {},
+         {"移除元数据", "选择图片", {"开始处理"}},
+         {"Remove metadata", "Select image", {"Start"}}},
+        {"effects",
+         Images,
+         sunrise,
+         {},
+         {"颜色调整", "选择图片", {"保存图片"}},
+         {"Colour adjustment", "Select image", {"Save image"}}},
+        {"stitch",
+         Images,
+         both,
+         {},
+         {"图片拼接", "选择图片", {"开始拼接"}},
+         {"Stitch", "Select image", {"Start stitching"}}},
+        {"overlay",
+         Images,
+         both,
+         {},
+         {"图片叠加", "选择图片", {"开始叠加"}},
+         {"Overlay", "Select image", {"Start overlay"}}},
+        {"info", Images, none, {}, {"基本信息", "选择图片", {}}, {"Basic information", "Select image", {}}},
+        {"exif", Images, none, {}, {"EXIF信息", "选择图片", {}}, {"EXIF data", "Select image", {}}},
+        {"colours", Images, none, {}, {"色彩分析", "选择图片", {}}, {"Colour analysis", "Select image", {}}},
+        {"merge",
+         Documents,
+         {"three.pdf", "two.pdf"},
+         {},
+         {"PDF 合并", "添加要合并的 PDF 文件", {"开始合并"}},
+         {"Merge PDF", "Add PDF Files to Merge", {"Start Merge"}}},
+        {"split",
+         Documents,
+         ten,
+         {},
+         {"PDF 拆分", "选择要拆分的 PDF 文件", {"开始拆分"}},
+         {"Split PDF", "Select a PDF file to split", {"Start split"}}},
+        {"extract",
+         Documents,
+         ten,
+         {},
+         {"提取页面", "选择要提取页面的 PDF 文件", {"开始提取", "提取"}, "全选"},
+         {"Extract pages", "Select a PDF file to extract pages from", {"Extract", "Start"}, "Select all"}},
+        {"images to PDF",
+         Documents,
+         both,
+         {},
+         {"图片转 PDF", "添加要转换的图片", {"开始转换", "生成", "转换"}},
+         {"Images to PDF", "Add Images to Convert", {"Start conversion", "Generate", "Convert"}}},
+        {"markdown", Documents, none, {}, {"Markdown 编辑器", "打开", {}}, {"Markdown editor", "Open", {}}},
+        {"text diff",
+         Documents,
+         none,
+         {},
+         {"文本对比", "打开", {"开始对比"}},
+         {"Text compare", "Open", {"Start Compare"}}},
+        {"statistics", Documents, none, {}, {"文档统计", "打开", {}}, {"Document statistics", "Open", {}}},
+        {"text transform", Documents, none, {}, {"大小写转换", "打开", {}}, {"Letter case", "Open", {}}},
+        {"file hash", Documents, none, {}, {"文件哈希", "选择文件", {}}, {"File hash", "Select", {}}},
+        {"picture conversion",
+         Conversion,
+         sunrise,
+         {},
+         {"转换图片格式", "选择要转换的图片", {"开始转换", "转换"}},
+         {"Convert image format", "Choose an image to convert", {"Start conversion", "Convert"}}},
+        {"batch conversion",
+         Conversion,
+         both,
+         {},
+         {"批量转换图片", "选择文件", {"开始转换", "转换"}},
+         {"Convert images in batch", "Select files", {"Start conversion", "Convert"}}},
+        {"format detection",
+         Conversion,
+         none,
+         {},
+         {"诊断文件格式", "添加文件", {}},
+         {"Diagnose file formats", "Add files", {}}},
     };
-    for (const Row &row : rows)
-        QTest::newRow(row.tag) << row.catalogue << row.card << row.add << row.files << row.typed << row.run
-                               << row.choice;
+    struct Language
+    {
+        const char *tag;
+        QString catalogues[3];
+        QString back;
+        Names Row::*names;
+    };
+    const Language languages[]{
+        {"zh_CN", {"图片工具", "文档工具", "格式转换"}, "返回", &Row::chinese},
+        {"en_US", {"Image Tools", "Document Tools", "Format Conversion"}, "Back", &Row::english},
+    };
+    for (const Language &language : languages) {
+        for (const Row &row : rows) {
+            const Names &names = row.*language.names;
+            QTest::addRow("%s %s", row.tag, language.tag)
+                << QString::fromLatin1(language.tag) << language.catalogues[row.catalogue] << names.card << names.add
+                << row.files << row.typed << names.run << names.choice << language.back;
+        }
+    }
 }
 
 // Each tool page from its first focus with Tab alone: the control that adds
@@ -763,6 +901,7 @@ void TestJourneys::keyboardReachesEveryTool_data()
 // control that starts the run comes too.
 void TestJourneys::keyboardReachesEveryTool()
 {
+    QFETCH(QString, language);
     QFETCH(QString, catalogue);
     QFETCH(QString, card);
     QFETCH(QString, add);
@@ -770,11 +909,13 @@ void TestJourneys::keyboardReachesEveryTool()
     QFETCH(QString, typed);
     QFETCH(QStringList, run);
     QFETCH(QString, choice);
+    QFETCH(QString, back);
     const Stopwatch watch;
     auto program = launch(QStringLiteral(ORVANE_PROGRAM),
-                          QStringLiteral("keyboard-") + QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'));
+                          QStringLiteral("keyboard-") + QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'),
+                          language);
     QVERIFY(program);
-    openToolByCard(*program, catalogue, card);
+    openToolByCard(*program, catalogue, card, back);
     if (QTest::currentTestFailed())
         return;
     QStringList path;
