@@ -97,6 +97,8 @@ private Q_SLOTS:
     void returnAndSpacePressTheFocusedButton_data();
     void returnAndSpacePressTheFocusedButton();
     void homeTabAfterSettingsTileShowsFocus();
+    void homeCardHandsTheFocusToTheOpenedPage_data();
+    void homeCardHandsTheFocusToTheOpenedPage();
     void shortcutKeepsFocusOnThePage_data();
     void shortcutKeepsFocusOnThePage();
     void busyButtonKeepsFocusOnThePage();
@@ -226,6 +228,39 @@ void TestKeyboardFocus::homeTabAfterSettingsTileShowsFocus()
     QVERIFY2(next->isVisible(), qPrintable(name));
     QVERIFY2(!qobject_cast<QAbstractScrollArea *>(next), qPrintable(name));
     QVERIFY2(next != settingsTile, qPrintable(name));
+}
+
+void TestKeyboardFocus::homeCardHandsTheFocusToTheOpenedPage_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("image tools") << MCPDebugKeys::homeFeatureImageTools() << "/image-tools";
+    QTest::newRow("document tools") << MCPDebugKeys::homeFeatureDocumentTools() << "/document-tools";
+    QTest::newRow("conversion") << MCPDebugKeys::homeFeatureConvert() << "/convert";
+    QTest::newRow("settings") << MCPDebugKeys::homeFeatureSettings() << "/settings";
+}
+
+// Return on a quick-action card hides the card with the home page: the page
+// it opens takes the focus on a control, never on itself, where it reads as
+// a nameless frame with no ring.
+void TestKeyboardFocus::homeCardHandsTheFocusToTheOpenedPage()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, path);
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    auto *opener = h.app->findChild<QWidget *>(card);
+    QVERIFY(opener);
+    QTRY_VERIFY(opener->isVisible());
+    opener->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), opener);
+    QTest::keyClick(opener, Qt::Key_Return);
+    QTRY_COMPARE(h.app->router().location().path, path);
+    QWidget *page = h.app->router().currentPage();
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != opener);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus != page && page->isAncestorOf(focus), qPrintable(focusNameOf(focus)));
+    QVERIFY2(focus->isVisible() && (focus->focusPolicy() & Qt::TabFocus), qPrintable(focusNameOf(focus)));
 }
 
 void TestKeyboardFocus::shortcutKeepsFocusOnThePage_data()

@@ -147,10 +147,13 @@ QWidget *firstFocusableIn(QWidget *area)
 {
     if (!area)
         return nullptr;
-    // The chain is the window's: walk it once round from the area.
+    // The chain is the window's: walk it once round from the area. An area
+    // being shown (a page the router switches to) counts the controls it
+    // shows, though it is not visible yet itself.
     QWidget *stop = area;
     for (QWidget *next = area->nextInFocusChain(); next && next != stop; next = next->nextInFocusChain()) {
-        if (area->isAncestorOf(next) && isUsable(next))
+        if (area->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(area)
+            && (next->focusPolicy() & Qt::TabFocus))
             return next;
     }
     return nullptr;
