@@ -37,6 +37,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
+#include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 #include <QtTest/QTest>
@@ -550,6 +551,13 @@ void TestImageQrcodePage::decodeDrops()
     QCOMPARE(page.decodeState().imagePath, upper);
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("二维码识别完成"));
+    // The area keeps its name for a screen reader once the picture replaces
+    // its prompt: the focus stays on it after the pick.
+    auto *area = page.decodeTab()->findChild<QWidget *>(MCPDebugKeys::qrcodeDecodeUpload());
+    QVERIFY(area);
+    QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(area);
+    QVERIFY(reading);
+    QCOMPARE(reading->text(QAccessible::Name), QStringLiteral("拖放或选择包含二维码的图片"));
 
     dropPaths(page.decodeTab()->uploadArea(), {dir.filePath(QStringLiteral("folder"))});
     QTRY_COMPARE(page.decodeTab()->shownText(), QStringLiteral("nested"));

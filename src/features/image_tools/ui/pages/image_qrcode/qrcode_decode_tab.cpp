@@ -109,6 +109,8 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     emptyColumn->addWidget(title);
+    // Named by its prompt in both states: a picture in it shows no text.
+    area->setAccessibleName(title->text());
     QLabel *formats =
         makeTextLabel(qrText(container, "image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
                       theme.textTheme.bodySmall, semantic.textSecondary, empty);
