@@ -338,6 +338,10 @@ void TestPdfPageScreens::fieldsNamedByTheirLabels()
     PdfSplitPage split(container);
     QCOMPARE(split.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange())->accessibleName(),
              QStringLiteral("页面范围"));
+    // The page grids are Tab stops: named by their box's title.
+    QCOMPARE(split.findChild<PdfPageGridView *>()->accessibleName(), QStringLiteral("页面预览"));
+    PdfExtractPage extract(container);
+    QCOMPARE(extract.findChild<PdfPageGridView *>()->accessibleName(), QStringLiteral("选择要提取的页面"));
     PdfMergePage merge(container);
     QCOMPARE(merge
                  .findChild<QLineEdit *>(

@@ -191,6 +191,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     m_loadingRow->hide();
 
     m_grid = new PdfPageGridView(theme, accent, this);
+    m_grid->setAccessibleName(options.title);
     connect(m_grid, &PdfPageGridView::pageClicked, this, &PdfPagePreviewBox::pageClicked);
     column->addWidget(m_grid, 1);
 }
