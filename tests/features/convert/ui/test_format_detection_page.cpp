@@ -364,8 +364,11 @@ void TestFormatDetectionPage::keyboardAroundThePass()
     page.clearSelection();
     QTRY_VERIFY(!page.sidePanel());
 
+    // The start button's own sheet keeps the ring of a filled button.
     QPushButton *start = detectionStartButton(page);
+    const int plain = Screens::bandsAcrossLeftEdge(&page, start);
     start->setFocus(Qt::TabFocusReason);
+    QVERIFY2(Screens::bandsAcrossLeftEdge(&page, start) > plain, qPrintable(QString::number(plain)));
     QTest::keyClick(start, Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(page.analysisComplete(), 20000);
     QVERIFY(!start->isEnabled());
