@@ -25,12 +25,19 @@ QColor opaque(const QColor &c, const QColor &over)
 }
 // Every keyboard stop shows a ring; themes without desktop settings ring in
 // their primary colour. The push buttons' padding is paddingY, paddingX.
+BorderSide focusSide(const ThemeData &theme)
+{
+    return theme.desktopInteraction ? theme.filledButton.side->focused : BorderSide{};
+}
+int focusRingWidth(const ThemeData &theme)
+{
+    return int(std::max(2.0, focusSide(theme).width));
+}
 QString focusRingSheet(const ThemeData &theme, int paddingY, int paddingX)
 {
-    const BorderSide focus = theme.desktopInteraction ? theme.filledButton.side->focused : BorderSide{};
     QString out;
-    const QColor ring = focus.width > 0 ? focus.color : theme.colorScheme.primary;
-    const int ringWidth = int(std::max(2.0, focus.width));
+    const QColor ring = ThemeRenderer::focusRingColor(theme);
+    const int ringWidth = focusRingWidth(theme);
     out += QStringLiteral("QPushButton:focus { border: %1px solid %2; }\n").arg(ringWidth).arg(css(ring));
     // A filled button's ring would melt into a fill of its colour, and one in
     // the on-colour into a white bar: the fill draws back from the ring instead
@@ -117,6 +124,37 @@ private:
 };
 
 } // namespace
+
+QColor ThemeRenderer::focusRingColor(const ThemeData &theme)
+{
+    const BorderSide focus = focusSide(theme);
+    return focus.width > 0 ? focus.color : theme.colorScheme.primary;
+}
+
+QString ThemeRenderer::filledFocusRing(const ThemeData &theme, const QString &focused)
+{
+    return QStringLiteral("%1 { border: %2px solid %3; background-clip: padding; }")
+        .arg(focused)
+        .arg(2 * focusRingWidth(theme))
+        .arg(css(focusRingColor(theme)));
+}
+
+QString ThemeRenderer::roundFilledFocusRing(const ThemeData &theme, const QString &focused, const QColor &fill,
+                                            int diameter)
+{
+    // The gradient spans the padding box, inside the ring; the disc leaves a
+    // gap about twice as wide as the ring (the disc's edge is smoothed).
+    const int width = focusRingWidth(theme);
+    const double inner = std::max(1.0, diameter / 2.0 - width);
+    const double disc = std::clamp((inner - 2 * width) / inner, 0.0, 0.99);
+    return QStringLiteral("%1 { border: %2px solid %3; background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
+                          " fx:0.5, fy:0.5, stop:0 %4, stop:%5 %4, stop:%6 transparent); }")
+        .arg(focused)
+        .arg(width)
+        .arg(css(focusRingColor(theme)), css(fill))
+        .arg(disc, 0, 'f', 3)
+        .arg(std::min(1.0, disc + 0.01), 0, 'f', 3);
+}
 
 QStyle *ThemeRenderer::createStyle()
 {

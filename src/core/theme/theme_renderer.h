@@ -20,4 +20,15 @@ public:
     static bool isThemeStyle(const QStyle *style);
     static QPalette palette(const ThemeData &theme);
     static QString styleSheet(const ThemeData &theme);
+    // The keyboard ring of a filled button, for a button with a sheet of its
+    // own (which hides the application's): `focused` selects its focused
+    // state. The fill draws back from a ring in the ring colour, as on every
+    // filled button of the application's sheet.
+    static QString filledFocusRing(const ThemeData &theme, const QString &focused);
+    // The same for a round button of `diameter` filled with `fill`: a fill
+    // clipped to the padding keeps no gap on a circle, so the fill is a disc
+    // that stops short of the ring.
+    static QString roundFilledFocusRing(const ThemeData &theme, const QString &focused, const QColor &fill,
+                                        int diameter);
+    static QColor focusRingColor(const ThemeData &theme);
 };

@@ -28,6 +28,7 @@
     X(convertLiteBatchCancelConvert, "convert_lite_batch_cancel_convert")                                              \
     X(convertLiteBatchPickFiles, "convert_lite_batch_pick_files")                                                      \
     X(convertLiteBatchPickFolder, "convert_lite_batch_pick_folder")                                                    \
+    X(convertLiteBatchPickOutputDir, "convert_lite_batch_pick_output_dir")                                             \
     X(convertLiteBatchStartConvert, "convert_lite_batch_start_convert")                                                \
     X(convertLiteDetectionFixAll, "convert_lite_detection_fix_all")                                                    \
     X(convertLiteDetectionStart, "convert_lite_detection_start")                                                       \

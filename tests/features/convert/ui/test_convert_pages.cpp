@@ -17,6 +17,7 @@
 #include "features/convert/ui/widgets/inputs/format_selector.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/feedback_frame.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void singleKeepsUiThreadFree();
     void batchList();
     void batchScan();
+    void batchAsksForTheFolderInView_data();
+    void batchAsksForTheFolderInView();
     void batchCancelDuringSecond();
     void batchOutcomes_data();
     void batchOutcomes();
@@ -402,6 +405,49 @@ void TestConvertPages::batchList()
     page.dropFiles({one});
     waitForTask(page.start());
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("请先选择输出目录"));
+}
+
+void TestConvertPages::batchAsksForTheFolderInView_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// Start from the keyboard with no output folder: the notice that asks for one
+// shows in the window, whole, clear of the start button and the folder
+// button, and stays long enough to be read.
+void TestConvertPages::batchAsksForTheFolderInView()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    const QString one = Fixtures::write(dir, QStringLiteral("x.png"), smallPng());
+    ProviderContainer container(Screens::languageOverrides(language));
+    auto *page = new BatchImageConvertPage(container);
+    FeedbackFrame frame(container, page, QSize(1280, 800));
+    frame.listener->setContentLeftInset(256);
+    frame.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame.window));
+    page->dropFiles({one});
+    auto *start = page->findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchStartConvert());
+    QVERIFY(start && start->isEnabled());
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Space);
+    QTRY_VERIFY(frame.barShown());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QString asked = i18n::tr(&container, QStringLiteral("feedback.select_output_first"), QString());
+    QVERIFY(Screens::visibleTexts(frame.bar()).join(QLatin1Char(' ')).contains(asked));
+    QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
+    QVERIFY(frame.barClearOf(start));
+    QVERIFY(frame.barClearOf(page->findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchPickOutputDir())));
+    // Nothing of the page is drawn over it.
+    const QPoint centre = frame.bar()->mapTo(&frame.window, frame.bar()->rect().center());
+    QWidget *top = frame.window.childAt(centre);
+    QVERIFY2(top && (top == frame.bar() || frame.bar()->isAncestorOf(top)), top ? top->metaObject()->className() : "");
+    QVERIFY(frame.bar()->displayDuration() && *frame.bar()->displayDuration() >= std::chrono::seconds(3));
+    QCOMPARE(batchStatuses(*page), (QStringList{statusText(BatchImageStatus::idle)}));
+    QVERIFY(Screens::shoot(&frame.window, QStringLiteral("convert_batch_no_folder_%1.png").arg(language)));
 }
 
 void TestConvertPages::batchScan()

@@ -6,6 +6,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/focus_return.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
 #include "features/convert/ui/pages/format_detection/detection_body_layout.h"
@@ -23,9 +24,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
@@ -130,6 +133,24 @@ void analyseFiles(FormatDetectionPage &page)
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), idle, 20000);
 }
 
+// Whether the view, drawn now, rings the tile of `row`: a pixel of the ring
+// colour in the gap left of the tile, half way down.
+bool detectionRingsTile(const FormatDetectionPage &page, int row, const QColor &ring)
+{
+    QListView *view = detectionGridView(page);
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect tile = detectionTileRect(page, row);
+    const double scale = double(image.width()) / std::max(1, view->viewport()->width());
+    for (int x = tile.left() - 6; x < tile.left(); ++x) {
+        const QColor pixel = image.pixelColor(int(std::max(0, x) * scale), int(tile.center().y() * scale));
+        if (std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green())
+                + std::abs(pixel.blue() - ring.blue())
+            < 60)
+            return true;
+    }
+    return false;
+}
+
 ResponsiveDialog *detectionFixDialog(QWidget *page)
 {
     return page->findChild<ResponsiveDialog *>(MCPDebugKeys::detectionFixPreviewDialog());
@@ -145,6 +166,8 @@ private Q_SLOTS:
     void initTestCase();
     void adding();
     void passAndSummary();
+    void keyboardAroundThePass_data();
+    void keyboardAroundThePass();
     void filtersAndReset();
     void details();
     void panelsSignalWhatIsAsked();
@@ -293,6 +316,68 @@ void TestFormatDetectionPage::passAndSummary()
     QVERIFY2(std::abs(edge.red() - warning.red()) < 40 && std::abs(edge.green() - warning.green()) < 40
                  && std::abs(edge.blue() - warning.blue()) < 40,
              qPrintable(edge.name()));
+}
+
+void TestFormatDetectionPage::keyboardAroundThePass_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// From the keyboard: the files picked, the focus is on a list that is named
+// and rings its current tile; Space on a tile opens its details; after the
+// pass the focus is on the summary that took the start button's place, not
+// out of the page.
+void TestFormatDetectionPage::keyboardAroundThePass()
+{
+    QFETCH(QString, language);
+    returnFocusToReenabledControls();
+    QTemporaryDir dir;
+    ProviderContainer container(Screens::languageOverrides(language));
+    FormatDetectionPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *pick = page.findChild<QPushButton *>(MCPDebugKeys::detectionEmptyPickFiles());
+    QVERIFY(pick && pick->isVisible());
+    pick->setFocus(Qt::TabFocusReason);
+    m_platform.filePicker->answers.push_back(writeFixtureSet(dir).mid(0, 3));
+    QTest::keyClick(pick, Qt::Key_Space);
+    QTRY_COMPARE(page.files().size(), 3);
+    QListView *view = detectionGridView(page);
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(face);
+    const QString name = face->text(QAccessible::Name);
+    QVERIFY2(Screens::visibleTexts(&page).contains(name), qPrintable(name));
+    const ThemeData theme = toolKitTheme(container);
+    const QColor ring = theme.desktopInteraction ? theme.desktopInteraction->focusRing : theme.colorScheme.primary;
+    QCOMPARE(view->currentIndex().row(), 0);
+    QTRY_VERIFY(detectionRingsTile(page, 0, ring));
+    QVERIFY(!detectionRingsTile(page, 1, ring));
+    QTest::keyClick(view, Qt::Key_Right);
+    QTRY_VERIFY(detectionRingsTile(page, 1, ring));
+    QTest::keyClick(view, Qt::Key_Space);
+    QTRY_VERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
+    page.clearSelection();
+    QTRY_VERIFY(!page.sidePanel());
+
+    // The start button's own sheet keeps the ring of a filled button.
+    QPushButton *start = detectionStartButton(page);
+    const int plain = Screens::bandsAcrossLeftEdge(&page, start);
+    start->setFocus(Qt::TabFocusReason);
+    QVERIFY2(Screens::bandsAcrossLeftEdge(&page, start) > plain, qPrintable(QString::number(plain)));
+    QTest::keyClick(start, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(page.analysisComplete(), 20000);
+    QVERIFY(!start->isEnabled());
+    auto *card = qobject_cast<DetectionSummaryCard *>(page.sidePanel());
+    QVERIFY(card);
+    QTRY_VERIFY(QApplication::focusWidget() && card->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(QApplication::focusWidget(), firstFocusableIn(card));
+    view->clearFocus();
+    QVERIFY(!detectionRingsTile(page, 1, ring));
 }
 
 void TestFormatDetectionPage::filtersAndReset()

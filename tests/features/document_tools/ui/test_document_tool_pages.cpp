@@ -1,6 +1,7 @@
 #include "../../image_tools/ui/drop_events.h"
 #include "core/debug/keys/ad.h"
 #include "core/debug/keys/document_tools.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -39,6 +40,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QDropEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -179,6 +181,8 @@ private Q_SLOTS:
     void mergeListOperations();
     void mergeClosedWhileRunning();
     void imagesAddFiltering();
+    void imagesFitAndStartFromTheKeyboard_data();
+    void imagesFitAndStartFromTheKeyboard();
     void imagesSizes_data();
     void imagesSizes();
     void imagesReorderByDrag();
@@ -732,6 +736,44 @@ void TestDocumentToolPages::imagesAddFiltering()
         QCOMPARE(event->message, QStringLiteral("已跳过 1 个不支持的图片文件，Lite 仅支持 PNG、JPG、JPEG"));
         QCOMPARE(event->id, 1);
     }
+}
+
+void TestDocumentToolPages::imagesFitAndStartFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// The fit check box is read by the title beside it, and the generate button,
+// focused, shows a ring that stands out from its fill and the panel.
+void TestDocumentToolPages::imagesFitAndStartFromTheKeyboard()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.png"), Fixtures::png(Fixtures::photo(40, 30)));
+    ProviderContainer container(Screens::languageOverrides(language));
+    ImagesToPdfPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.addFiles({a});
+    auto *fit = page.findChild<QCheckBox *>(MCPDebugKeys::imagesToPdfFit());
+    QVERIFY(fit && fit->isVisible());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(fit);
+    QVERIFY(face);
+    const QString name = face->text(QAccessible::Name);
+    QVERIFY(!name.isEmpty());
+    QVERIFY2(Screens::visibleTexts(fit->parentWidget()).contains(name), qPrintable(name));
+    auto *start = page.findChild<QPushButton *>(
+        MCPDebugKeys::documentToolAction(QStringLiteral("images_to_pdf"), QStringLiteral("start")));
+    QVERIFY(start && start->isEnabled());
+    fit->setFocus(Qt::TabFocusReason);
+    const int plain = Screens::bandsAcrossLeftEdge(&page, start);
+    start->setFocus(Qt::TabFocusReason);
+    QVERIFY(start->hasFocus());
+    QVERIFY2(Screens::bandsAcrossLeftEdge(&page, start) > plain, qPrintable(QString::number(plain)));
 }
 
 void TestDocumentToolPages::imagesSizes_data()

@@ -14,6 +14,7 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QAccessible>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void verify_data();
     void verify();
     void copyNamesRow();
+    void fieldsAreNamedByTheirLabels_data();
+    void fieldsAreNamedByTheirLabels();
     void valuesShowWhole_data();
     void valuesShowWhole();
     void formatFileSize_data();
@@ -229,6 +232,40 @@ void TestFileHashPage::copyNamesRow()
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->message, QStringLiteral("SHA-1 copied to clipboard"));
+}
+
+void TestFileHashPage::fieldsAreNamedByTheirLabels_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// A screen reader reads each digest and the verify field under the label
+// the screen shows beside or above it.
+void TestFileHashPage::fieldsAreNamedByTheirLabels()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    ProviderContainer container(Screens::languageOverrides(language));
+    FileHashPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    m_platform.filePicker->answers.push_back({path});
+    waitForTask(page.selectFile());
+    const auto spoken = [](QWidget *widget) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    const QList<FileHashRow *> rows = hashRows(page);
+    QCOMPARE(rows.size(), 5);
+    for (const FileHashRow *row : rows)
+        QCOMPARE(spoken(rowPart<QPlainTextEdit>(row, MCPDebugKeys::fileHashValue())), rowLabel(row));
+    const QString verifyName = spoken(page.findChild<FileHashVerifyBox *>()->input());
+    QVERIFY(!verifyName.isEmpty());
+    QVERIFY2(Screens::visibleTexts(&page).contains(verifyName), qPrintable(verifyName));
 }
 
 void TestFileHashPage::valuesShowWhole_data()

@@ -1,6 +1,7 @@
 #include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_renderer.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/pdf/pdf_service_provider.h"
@@ -577,7 +578,8 @@ void TestPdfSplitPage::tilesArePreviewOnly()
 }
 
 // The mode tiles and the start button paint sheets of their own, which take
-// the application's focus ring away: each draws its ring itself.
+// the application's focus ring away: each draws its ring itself, the start
+// button the ring of every filled button.
 void TestPdfSplitPage::controlsShowTheirFocus()
 {
     SplitPageOfFour split;
@@ -609,7 +611,7 @@ void TestPdfSplitPage::controlsShowTheirFocus()
         QColor colour;
         int inset;
     };
-    QList<Ring> rings{{start, scheme.onPrimary, 1}};
+    QList<Ring> rings;
     for (const QString &key : {MCPDebugKeys::pdfSplitModeByRange(), MCPDebugKeys::pdfSplitModeEachPage()})
         rings.append({page.findChild<QPushButton *>(key), scheme.primary, 2});
     for (const Ring &ring : std::as_const(rings)) {
@@ -619,6 +621,13 @@ void TestPdfSplitPage::controlsShowTheirFocus()
         ring.button->setFocus(Qt::TabFocusReason);
         QVERIFY2(near(edge(ring.button, ring.inset), ring.colour), qPrintable(ring.button->objectName()));
     }
+    // The start button's ring, in the ring colour, stands out from a fill of
+    // the same colour and from the panel.
+    back->setFocus(Qt::TabFocusReason);
+    const int plain = Screens::bandsAcrossLeftEdge(&page, start);
+    start->setFocus(Qt::TabFocusReason);
+    QVERIFY(near(edge(start, 1), ThemeRenderer::focusRingColor(toolKitTheme(split.container))));
+    QVERIFY2(Screens::bandsAcrossLeftEdge(&page, start) > plain, qPrintable(QString::number(plain)));
 }
 
 // Tab comes to the output folder after the range, shows its ring there, and

@@ -3,6 +3,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_renderer.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/text_diff/diff_line_model.h"
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
@@ -228,7 +229,8 @@ void TestTextDiffPage::swappedLines()
 }
 
 // The round compare button's own sheet takes the application's focus ring
-// away: it draws one in its icon's colour.
+// away: it draws the ring of every filled button, which stands out from its
+// fill and the page around it.
 void TestTextDiffPage::compareButtonShowsItsFocus()
 {
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
@@ -238,16 +240,17 @@ void TestTextDiffPage::compareButtonShowsItsFocus()
     page.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&page));
     auto *button = page.findChild<QToolButton *>(MCPDebugKeys::textDiffCompare());
-    const QRgb ring = toolKitTheme(container).colorScheme.onPrimary.rgb();
+    const QRgb ring = ThemeRenderer::focusRingColor(toolKitTheme(container)).rgb();
     const auto edge = [button] {
         const QImage image = button->grab().toImage();
         return image.pixelColor(1, image.height() / 2);
     };
     page.findChild<QPlainTextEdit *>()->setFocus(Qt::TabFocusReason);
-    QVERIFY(edge().alpha() < 200 || edge().rgb() != ring);
+    const int plain = Screens::bandsAcrossLeftEdge(&page, button);
     button->setFocus(Qt::TabFocusReason);
     QVERIFY(button->hasFocus());
     QCOMPARE(edge().rgb(), ring);
+    QVERIFY(Screens::bandsAcrossLeftEdge(&page, button) > plain);
 }
 
 void TestTextDiffPage::compareAgainAndBusyState()

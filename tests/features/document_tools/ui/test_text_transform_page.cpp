@@ -68,6 +68,7 @@ private Q_SLOTS:
     void copyPutsOutputOnClipboard();
     void pasteReplacesWholeInput();
     void swapAndClear();
+    void transformButtonShowsItsFocus();
     void saveNeverReplaces();
     void saveFailureLeavesNoFile();
     void loadFile_data();
@@ -432,6 +433,25 @@ void TestTextTransformPage::pasteReplacesWholeInput()
     m_platform.clipboard->currentText.clear();
     page.paste();
     QCOMPARE(page.inputText(), QStringLiteral("again"));
+}
+
+// The round transform button, focused from the keyboard, shows a ring that
+// stands out from its fill and the page around it.
+void TestTextTransformPage::transformButtonShowsItsFocus()
+{
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    TextTransformPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *button = page.findChild<QToolButton *>(MCPDebugKeys::textTransformApply());
+    QVERIFY(button && button->isVisible());
+    page.findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput())->setFocus(Qt::TabFocusReason);
+    const int plain = Screens::bandsAcrossLeftEdge(&page, button);
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QVERIFY2(Screens::bandsAcrossLeftEdge(&page, button) > plain, qPrintable(QString::number(plain)));
 }
 
 void TestTextTransformPage::swapAndClear()

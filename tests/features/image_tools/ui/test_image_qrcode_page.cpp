@@ -92,8 +92,8 @@ private Q_SLOTS:
     void previewGeometry();
     void saveWritesNamedFiles();
     void cancelledFolderPickerSavesNothing();
-    void saveNoticeKeepsClearOfTheButton_data();
-    void saveNoticeKeepsClearOfTheButton();
+    void saveNoticeKeepsClearOfTheOutputControls_data();
+    void saveNoticeKeepsClearOfTheOutputControls();
     void decodeDrops();
     void decodeWithoutCode();
     void decodedTextActions_data();
@@ -491,15 +491,16 @@ void TestImageQrcodePage::cancelledFolderPickerSavesNothing()
     QCOMPARE(m_platform.filePicker->folderRequests.size(), asked);
 }
 
-void TestImageQrcodePage::saveNoticeKeepsClearOfTheButton_data()
+void TestImageQrcodePage::saveNoticeKeepsClearOfTheOutputControls_data()
 {
     QTest::addColumn<QString>("language");
     for (const QString &language : Screens::languageTags())
         QTest::newRow(qPrintable(language)) << language;
 }
 
-// The notice of a save leaves the save button in view, to save again.
-void TestImageQrcodePage::saveNoticeKeepsClearOfTheButton()
+// The notice of a save leaves the save button, the format chips and the
+// output folder in view, to save again.
+void TestImageQrcodePage::saveNoticeKeepsClearOfTheOutputControls()
 {
     QFETCH(QString, language);
     QTemporaryDir dir;
@@ -525,6 +526,12 @@ void TestImageQrcodePage::saveNoticeKeepsClearOfTheButton()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     QVERIFY(frame.barClearOf(save));
+    auto *format = page->generatePanel()->findChild<SelectSettingTile *>(MCPDebugKeys::qrcodeFormatTile());
+    QVERIFY(format && format->chip(QStringLiteral("png")));
+    QVERIFY(frame.barClearOf(format->chip(QStringLiteral("png"))));
+    auto *folder = page->generatePanel()->findChild<OutputFolderRow *>();
+    QVERIFY(folder && folder->isVisible());
+    QVERIFY(frame.barClearOf(folder));
     QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
     QVERIFY(Screens::shoot(&frame.window, QStringLiteral("image_qrcode_save_notice_%1.png").arg(language)));
 }

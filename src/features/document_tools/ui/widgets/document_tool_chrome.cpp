@@ -7,6 +7,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/theme/theme_renderer.h"
 #include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_layout.h"
@@ -500,13 +501,13 @@ DocumentStartButton::DocumentStartButton(const ThemeData &theme, const QString &
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(20, 20));
     const QColor fill = background.isValid() ? background : theme.colorScheme.error;
-    // Its own sheet replaces the application's focus ring: the ring is drawn
-    // here, in the text colour as on every filled button.
+    // Its own sheet replaces the application's focus ring: it takes the ring
+    // of every filled button back.
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent; "
                                  "border-radius: 12px; font-weight: 600; font-size: 15px; }"
-                                 "QPushButton:focus { border-color: %2; }"
                                  "QPushButton:disabled { background: %3; color: %2; }")
-                      .arg(cssColor(fill), cssColor(m_foreground), cssColor(withOpacity(fill, 0.7))));
+                      .arg(cssColor(fill), cssColor(m_foreground), cssColor(withOpacity(fill, 0.7)))
+                  + ThemeRenderer::filledFocusRing(theme, QStringLiteral("QPushButton:focus")));
     m_spin = new QTimer(this);
     m_spin->setInterval(80);
     connect(m_spin, &QTimer::timeout, this, [this] {

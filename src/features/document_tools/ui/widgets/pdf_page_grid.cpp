@@ -3,6 +3,7 @@
 #include "core/debug/keys/document_tools.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/focus/tile_focus_ring.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QTimer>
@@ -202,21 +203,8 @@ void PdfPageTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             m_checkIcon);
     }
     if (option.state & QStyle::State_HasFocus)
-        paintFocusRing(painter, tile);
+        paintTileFocusRing(painter, m_theme, tile, 8);
     painter->restore();
-}
-
-void PdfPageTileDelegate::paintFocusRing(QPainter *painter, const QRectF &tile) const
-{
-    // The keyboard's tile: a ring in the gap around it, apart from the
-    // chosen tile's border.
-    const std::optional<DesktopInteractionTheme> &interaction = m_theme.desktopInteraction;
-    const double width = interaction ? interaction->focusRingWidth : 2;
-    const double gap = interaction ? interaction->focusRingGap : 2;
-    const double out = gap + width / 2;
-    painter->setPen(QPen(interaction ? interaction->focusRing : m_theme.colorScheme.primary, width));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(tile.adjusted(-out, -out, out, out), 8 + out, 8 + out);
 }
 
 PdfPageGridView::PdfPageGridView(const ThemeData &theme, const QColor &accent, QWidget *parent)

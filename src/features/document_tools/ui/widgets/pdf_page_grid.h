@@ -73,8 +73,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    void paintFocusRing(QPainter *painter, const QRectF &tile) const;
-
     ThemeData m_theme;
     QColor m_accent;
     QPixmap m_documentIcon;

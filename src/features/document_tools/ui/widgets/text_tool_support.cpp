@@ -10,6 +10,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/i18n/local_failure_text.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_renderer.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/tool_style.h"
@@ -143,13 +144,15 @@ QToolButton *makeFilledIconButton(const ThemeData &theme, const QString &icon, c
     button->setToolTip(tooltip);
     button->setFixedSize(44, 44);
     button->setCursor(Qt::PointingHandCursor);
-    // The keyboard ring in the icon's colour, as on every filled button.
+    // Its own sheet hides the application's ring: it takes the ring of every
+    // filled button back (one in the icon's colour melts into a light page).
     button->setStyleSheet(
         QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; border-radius: 22px; }"
-                       "QToolButton:focus { border-color: %4; }"
                        "QToolButton:hover { background: %2; }"
                        "QToolButton:disabled { background: %3; }")
             .arg(cssColor(theme.colorScheme.primary), cssColor(theme.colorScheme.primary.darker(110)),
-                 cssColor(withOpacity(theme.colorScheme.primary, 0.6)), cssColor(theme.colorScheme.onPrimary)));
+                 cssColor(withOpacity(theme.colorScheme.primary, 0.6)))
+        + ThemeRenderer::roundFilledFocusRing(theme, QStringLiteral("QToolButton:focus"), theme.colorScheme.primary,
+                                              44));
     return button;
 }

@@ -6,6 +6,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/format_utils.h"
+#include "core/widgets/focus/tile_focus_ring.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
 #include "core/widgets/tools/tool_style.h"
@@ -14,8 +15,10 @@
 #include "features/convert/ui/pages/format_detection/detection_file_model.h"
 #include "features/convert/ui/pages/format_detection/detection_visuals.h"
 
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -134,6 +137,8 @@ public:
             paintBadge(painter, detectionRemoveButtonIn(tile), withOpacity(scheme.onSurface, 0.55),
                        QStringLiteral("close"));
         }
+        if (option.state & QStyle::State_HasFocus)
+            paintTileFocusRing(painter, m_theme, tile, 12);
         painter->restore();
     }
 
@@ -240,7 +245,12 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
         if (m_model->isFading() && !fade->isActive())
             fade->start();
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { relayout(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        relayout();
+        // A focused grid keeps a current tile, as one focused anew gets its first.
+        if (m_view->hasFocus() && m_model->rowCount() > 0)
+            m_view->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+    });
 }
 
 QWidget *DetectionFileGrid::buildNoMatch(const ThemeData &theme)
@@ -296,10 +306,14 @@ QWidget *DetectionFileGrid::buildTiles(const ThemeData &theme)
 
     auto *viewHolder = new QWidget(tiles);
     auto *holderColumn = new QVBoxLayout(viewHolder);
-    holderColumn->setContentsMargins(16, 12, 4, 0);
+    // The tiles' half gap completes the margin.
+    holderColumn->setContentsMargins(16 - kDetectionTileGap / 2, 12 - kDetectionTileGap / 2, 4, 0);
     m_view = new QListView(viewHolder);
     holderColumn->addWidget(m_view);
     m_view->setObjectName(MCPDebugKeys::detectionGridView());
+    // Read by the title above the list.
+    m_view->setAccessibleName(i18n::tr(&m_container, QStringLiteral("convert_tools.detection.header_title"),
+                                       QStringLiteral("批量文件格式诊断")));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setViewMode(QListView::ListMode);
     m_view->setFlow(QListView::LeftToRight);
@@ -365,6 +379,17 @@ bool DetectionFileGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::Resize)
         relayout();
+    // Space or Enter on the keyboard's tile chooses it, as a click does.
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto *press = static_cast<QKeyEvent *>(event);
+        const int key = press->key();
+        const bool choose = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        const DetectionFile *file = m_model->fileAt(m_view->currentIndex().row());
+        if (choose && (press->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && file) {
+            Q_EMIT fileChosen(file);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

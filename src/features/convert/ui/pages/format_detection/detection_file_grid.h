@@ -14,7 +14,8 @@ class QStackedWidget;
 
 // The tiles of the filtered files (at most 160 wide, 12 apart, 0.85 wide
 // to high) painted by a delegate from DetectionFileModel, with the bar of
-// the active filter above, or the notice that nothing matches it.
+// the active filter above, or the notice that nothing matches it. The
+// focused grid rings its current tile.
 class DetectionFileGrid final : public QWidget
 {
     Q_OBJECT
@@ -30,7 +31,8 @@ public:
     QSize tileSize() const;
 
 Q_SIGNALS:
-    // A tile was clicked; a pending file's remove button asks for removal instead.
+    // A tile was clicked, or Space or Enter pressed on the current one; a
+    // pending file's remove button asks for removal instead.
     void fileChosen(const DetectionFile *file);
     void removeRequested(const DetectionFile *file);
     // A clear button of the filter bar or of the no-match notice.

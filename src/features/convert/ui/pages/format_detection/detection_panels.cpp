@@ -6,6 +6,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/theme/theme_renderer.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -569,11 +570,13 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     m_start = makeFilledButton({}, QStringLiteral("healing"), theme, this);
     m_start->setObjectName(MCPDebugKeys::convertLiteDetectionStart());
     m_start->setMinimumHeight(38);
+    // Its own sheet hides the application's ring: it takes the filled ring back.
     m_start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
                                           "padding: 6px 18px; } QPushButton:disabled { background: %3; color: %4; }")
                                .arg(cssColor(status.success), cssColor(scheme.onPrimary),
                                     cssColor(withOpacity(scheme.onSurface, 0.12)),
-                                    cssColor(withOpacity(scheme.onSurface, 0.38))));
+                                    cssColor(withOpacity(scheme.onSurface, 0.38)))
+                           + ThemeRenderer::filledFocusRing(theme, QStringLiteral("QPushButton:focus")));
     connect(m_start, &QPushButton::clicked, this, &DetectionBottomBar::startRequested);
     row->addWidget(m_start);
     setState({});

@@ -99,7 +99,8 @@ QString filterText(ProviderContainer &container, DetectionFilterType filter)
 
 QRect detectionTileIn(const QRect &cell)
 {
-    return cell.adjusted(0, 0, -kDetectionTileGap, -kDetectionTileGap);
+    const int half = kDetectionTileGap / 2;
+    return cell.adjusted(half, half, half - kDetectionTileGap, half - kDetectionTileGap);
 }
 
 QRect detectionRemoveButtonIn(const QRect &tile)

@@ -37,8 +37,9 @@ TileBorder tileBorder(const ThemeData &theme, const DetectionFile &file, bool se
 inline constexpr int kDetectionTileGap = 12;
 inline constexpr int kDetectionBadgeSize = 20;
 
-// Where the grid draws a tile in its cell (the gap to the next tile off), and
-// where a pending file's remove button sits in its tile.
+// Where the grid draws a tile in its cell (half the gap to the next tile off
+// each side, room for the keyboard's ring also on the first row and column),
+// and where a pending file's remove button sits in its tile.
 QRect detectionTileIn(const QRect &cell);
 QRect detectionRemoveButtonIn(const QRect &tile);
 

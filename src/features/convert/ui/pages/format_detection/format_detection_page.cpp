@@ -12,6 +12,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/focus_return.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
@@ -296,6 +297,9 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
     m_analyzing = false;
     m_analysisComplete = !m_changedDuringPass;
     refresh();
+    // The start button stays locked on a finished pass: the focus it left
+    // goes to the summary in its place, not out of the page.
+    giveParkedFocusTo(m_body->sidePanel());
 }
 
 void FormatDetectionPage::resetAnalysis()

@@ -222,6 +222,8 @@ FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, c
     // same font as the short ones, and stays selectable.
     m_value = new QPlainTextEdit(this);
     m_value->setObjectName(MCPDebugKeys::fileHashValue());
+    // Read by the algorithm beside it, as on screen.
+    m_value->setAccessibleName(label);
     m_value->setReadOnly(true);
     m_value->setFrameShape(QFrame::NoFrame);
     m_value->setFont(monospace(13));
@@ -365,6 +367,9 @@ FileHashVerifyBox::FileHashVerifyBox(ProviderContainer &container, const ThemeDa
     m_input->setPlaceholderText(i18n::tr(&container, QStringLiteral("document_tools.hash_verify_hint"),
                                          QStringLiteral("Paste a hash value to verify...")));
     m_input->setTabChangesFocus(true);
+    // Named by the section title above the box.
+    m_input->setAccessibleName(
+        i18n::tr(&container, QStringLiteral("document_tools.verify_hash"), QStringLiteral("Verify Hash")));
     m_input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
                                           "border-radius: 8px; padding: 2px 4px; }"
                                           "QPlainTextEdit:focus { border: 2px solid %4; }")

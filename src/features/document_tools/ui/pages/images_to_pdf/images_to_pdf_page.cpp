@@ -168,6 +168,8 @@ QWidget *ImagesToPdfPage::buildFitChoice()
     fitRow->addLayout(fitTexts, 1);
     m_fit = new QCheckBox(fitBox);
     m_fit->setObjectName(MCPDebugKeys::imagesToPdfFit());
+    // The box has no text of its own: the title beside it names it.
+    m_fit->setAccessibleName(fitTitle->text());
     m_fit->setChecked(true);
     connect(m_fit, &QCheckBox::toggled, this, [this](bool on) { mutate([this, on] { m_fitToPage = on; }); });
     fitRow->addWidget(m_fit);

@@ -185,8 +185,10 @@ QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, c
     m_save->setObjectName(MCPDebugKeys::qrcodeSave());
     m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_save->setMinimumHeight(44);
-    // The notice of a save shows while the button is still in view.
-    AppFeedbackListener::keepClearOfNotices(m_save);
+    // The notice of a save shows while the button, and the format and folder
+    // to save again with, are still in view.
+    for (QWidget *control : std::initializer_list<QWidget *>{m_format, m_folder, m_save})
+        AppFeedbackListener::keepClearOfNotices(control);
     connect(m_save, &QPushButton::clicked, this, &QrcodeGeneratePanel::saveRequested);
     return new SettingsSection(theme, qrText(container, "image_tools.common.output_settings", "输出设置"),
                                QStringLiteral("output"), {m_size, m_format, m_folder, m_save});

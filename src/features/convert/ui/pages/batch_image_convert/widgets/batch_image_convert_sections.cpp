@@ -242,8 +242,9 @@ BatchImageHeaderCard::BatchImageHeaderCard(ProviderContainer &container, const T
          MCPDebugKeys::text::convertLiteBatchPickFolder, "outlined", &BatchImageHeaderCard::scanFolderRequested},
         {text("convert_tools.detection.select_files", "选择文件"), "folder_open",
          MCPDebugKeys::text::convertLiteBatchPickFiles, "tonal", &BatchImageHeaderCard::pickFilesRequested},
-        {text("document_tools.output_dir", "输出目录"), "drive_folder_upload", "convert_lite_batch_pick_output_dir",
-         "outlined", &BatchImageHeaderCard::pickOutputFolderRequested}};
+        {text("document_tools.output_dir", "输出目录"), "drive_folder_upload",
+         MCPDebugKeys::text::convertLiteBatchPickOutputDir, "outlined",
+         &BatchImageHeaderCard::pickOutputFolderRequested}};
     auto *buttons = new HeaderActions(this);
     for (const Action &action : actions) {
         QPushButton *button = makeOutlinedButton(action.text, QString::fromLatin1(action.icon), theme, buttons);
