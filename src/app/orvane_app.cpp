@@ -11,6 +11,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/update/client_update_service.h"
 #include "core/widgets/dialogs/dialog_await.h"
+#include "core/widgets/focus/combo_box_names.h"
 #include "core/widgets/focus/focus_return.h"
 #include "core/widgets/focus/pressable.h"
 #include "core/widgets/focus/scroll_to_focus.h"
@@ -109,6 +110,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     setObjectName(MCPDebugKeys::orvaneApp());
     // Before any page exists, so every icon button's first tooltip names it.
     ToolTipNames::install(QCoreApplication::instance());
+    ComboBoxNames::install();
     ButtonPressKeys::install(QCoreApplication::instance());
     returnFocusToReenabledControls();
     ScrollToFocus::install(QCoreApplication::instance());

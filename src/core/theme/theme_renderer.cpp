@@ -7,6 +7,7 @@
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
@@ -77,6 +78,13 @@ public:
             drawToolButtonRing(option, painter);
             return;
         }
+        // Fusion's dotted frame round a focused tab's text is hardly seen.
+        if (qobject_cast<const QTabBar *>(widget))
+            qWarning("DBG tabbar prim %d state %x", int(element), int(option->state));
+        if (element == PE_FrameFocusRect && qobject_cast<const QTabBar *>(widget)) {
+            drawRing(option, option->rect, 4, painter);
+            return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         if (element != PE_IndicatorCheckBox)
             return;
@@ -88,6 +96,15 @@ public:
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         painter->restore();
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // Fusion marks no focused tab at all.
+        if (element == CE_TabBarTab && (option->state & State_HasFocus))
+            drawRing(option, option->rect.adjusted(1, 1, -1, -1), 4, painter);
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,

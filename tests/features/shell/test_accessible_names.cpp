@@ -1,8 +1,10 @@
 #include "core/debug/keys/core.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/debug/keys/settings.h"
 #include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "features/settings/ui/widgets/settings_section_builder.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
 
@@ -10,6 +12,8 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -27,6 +31,9 @@ private Q_SLOTS:
     void everyFocusableControlIsNamed();
     void namesFollowALiveLanguageSwitch();
     void unsavedChangesQuestionIsNamed();
+    void settingsDropdownsAreNamedByTheirLabels();
+    void catalogueSearchIconIsNamed_data();
+    void catalogueSearchIconIsNamed();
 };
 
 namespace {
@@ -202,6 +209,75 @@ void TestAccessibleNames::unsavedChangesQuestionIsNamed()
         qInfo("%s", qPrintable(control));
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
     dialog->reject();
+}
+
+// A reader says a drop-down's label, not only the item it shows: the theme
+// and language drop-downs are named by their titles, in the language shown
+// now, also after a live switch.
+void TestAccessibleNames::settingsDropdownsAreNamedByTheirLabels()
+{
+    ShellHarness harness(QSize(1280, 800), false, {}, QStringLiteral("zh_CN"));
+    harness.router().go(QStringLiteral("/settings"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::settingsPage());
+    QWidget *page = harness.router().currentPage();
+    auto *mode = page->findChild<QComboBox *>(MCPDebugKeys::settingsThemeModeDropdown());
+    auto *language = page->findChild<QWidget *>(MCPDebugKeys::settingsLanguageTile())->findChild<QComboBox *>();
+    QVERIFY(mode && language);
+    const auto titleOf = [](QComboBox *combo) {
+        QWidget *w = combo;
+        while (w && !qobject_cast<SettingsTile *>(w))
+            w = w->parentWidget();
+        return w ? static_cast<SettingsTile *>(w)->title() : QString();
+    };
+    const auto check = [&] {
+        for (QComboBox *combo : {mode, language}) {
+            QVERIFY(!titleOf(combo).isEmpty());
+            QCOMPARE(accessibleNameOf(combo), titleOf(combo));
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(combo);
+            QCOMPARE(face->text(QAccessible::Value), combo->currentText());
+        }
+    };
+    check();
+    QCOMPARE(accessibleNameOf(language), QStringLiteral("语言"));
+    const int english = language->findData(int(tessaramundelion::common::LANGUAGE_EN_US));
+    language->setCurrentIndex(english);
+    Q_EMIT language->activated(english);
+    QTRY_COMPARE(harness.scope.read(effectiveI18nProvider)->language(), tessaramundelion::common::LANGUAGE_EN_US);
+    QTRY_COMPARE(titleOf(language), QStringLiteral("Language"));
+    check();
+}
+
+void TestAccessibleNames::catalogueSearchIconIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN") << QStringLiteral("搜索");
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("Search");
+}
+
+// The magnifier in the image catalogue's search field is a button a reader
+// lists (Qt makes one for the field's action): it says what it is for.
+void TestAccessibleNames::catalogueSearchIconIsNamed()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    ShellHarness harness(QSize(1280, 800), false, {}, language);
+    harness.router().go(QStringLiteral("/image-tools"));
+    QTRY_COMPARE(harness.router().location().path, QStringLiteral("/image-tools"));
+    auto *search = harness.router().currentPage()->findChild<QLineEdit *>(MCPDebugKeys::imageToolsSearch());
+    QVERIFY(search);
+    QTRY_VERIFY(search->isVisible());
+    QList<QToolButton *> icons;
+    for (QToolButton *button : search->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (button->isVisibleTo(search))
+            icons << button;
+    }
+    QCOMPARE(icons.size(), 1);
+    QCOMPARE(accessibleNameOf(icons.constFirst()), name);
+    // Pressed, it leads to the field it marks.
+    search->clearFocus();
+    icons.constFirst()->click();
+    QVERIFY(search->hasFocus());
 }
 
 #include "test_accessible_names.moc"

@@ -1,8 +1,18 @@
+#include "core/debug/keys/image_tools.h"
+#include "core/navigation/navigator.h"
+#include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
+#include "features/image_tools/ui/pages/image_tools_page.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
+#include "support/fake_platform.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
 
 // A keyboard user sees where the focus is: every stop of the window's Tab
 // chain, focused, shows a ring that stands out from what is around it.
@@ -13,6 +23,8 @@ class TestFocusRings final : public QObject
 private Q_SLOTS:
     void everyStopShowsARing_data();
     void everyStopShowsARing();
+    void toolPageStopsShowARing_data();
+    void toolPageStopsShowARing();
 };
 
 namespace {
@@ -26,7 +38,8 @@ QString describe(QWidget *control)
 // The stops Tab reaches from the start, once round the chain, that show no
 // ring: focused, the line across their edge crosses no more bands than
 // without the focus (a ring of the surface's colour, or none).
-QStringList stopsWithoutARing(QWidget *window)
+// Only the stops inside one of `within` count, when given.
+QStringList stopsWithoutARing(QWidget *window, const QList<QWidget *> &within = {})
 {
     QStringList faults;
     QList<QWidget *> seen;
@@ -36,6 +49,9 @@ QStringList stopsWithoutARing(QWidget *window)
         if (!focused || seen.contains(focused))
             break;
         seen << focused;
+        const auto inside = [focused](QWidget *box) { return box->isAncestorOf(focused); };
+        if (!within.isEmpty() && std::none_of(within.cbegin(), within.cend(), inside))
+            continue;
         const int ringed = Screens::bandsAcrossLeftEdge(window, focused);
         focused->clearFocus();
         const int plain = Screens::bandsAcrossLeftEdge(window, focused);
@@ -48,6 +64,27 @@ QStringList stopsWithoutARing(QWidget *window)
     return faults;
 }
 
+// The image tool page pushed on the catalogue's branch, a picture chosen on it.
+QWidget *openImageToolWithPicture(ShellHarness &harness, FakePlatform &platform, const QString &tool,
+                                  const QString &photo)
+{
+    harness.router().go(QStringLiteral("/image-tools"));
+    Navigator *navigator = Navigator::of(harness.router().currentPage());
+    QWidget *page = ImageToolsPage::createToolPage(harness.scope, tool);
+    if (!navigator || !page)
+        return nullptr;
+    navigator->push(page);
+    QPointer<QPushButton> select = page->findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage());
+    if (!QTest::qWaitFor([&] { return select && select->isVisible(); }))
+        return nullptr;
+    platform.filePicker->answers.push_back({photo});
+    select->click();
+    // Shown, and drawn as itself rather than through the fade's picture.
+    return QTest::qWaitFor([&] { return (!select || !select->isVisible()) && !page->graphicsEffect(); }, 10000)
+               ? page
+               : nullptr;
+}
+
 } // namespace
 
 void TestFocusRings::everyStopShowsARing_data()
@@ -56,8 +93,11 @@ void TestFocusRings::everyStopShowsARing_data()
     QTest::addColumn<QString>("path");
     for (const bool dark : {false, true}) {
         const char *theme = dark ? "dark" : "light";
-        // Home, and the knowledge bases with their filled buttons.
-        for (const char *path : {"/", "/knowledge-base", "/image-tools", "/document-tools", "/convert"})
+        // Home, the knowledge bases with their filled buttons, the assistant's
+        // quick prompts and context buttons, translation's and the task
+        // monitor's tab bars and the settings' switches.
+        for (const char *path : {"/", "/knowledge-base", "/image-tools", "/document-tools", "/convert", "/llm",
+                                 "/translation", "/task-monitor", "/settings"})
             QTest::addRow("%s %s", path, theme) << dark << QString::fromLatin1(path);
     }
 }
@@ -71,6 +111,49 @@ void TestFocusRings::everyStopShowsARing()
     harness.router().go(path);
     QTRY_COMPARE(harness.router().location().path, path);
     const QStringList faults = stopsWithoutARing(harness.app.get());
+    for (const QString &fault : faults)
+        qInfo("%s", qPrintable(fault));
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 stops show no ring").arg(faults.size())));
+}
+
+void TestFocusRings::toolPageStopsShowARing_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("tool");
+    for (const bool dark : {false, true}) {
+        // Their aspect, angle and flip chips.
+        for (const char *tool : {"crop", "rotate"})
+            QTest::addRow("%s %s", tool, dark ? "dark" : "light") << dark << QString::fromLatin1(tool);
+    }
+}
+
+void TestFocusRings::toolPageStopsShowARing()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, tool);
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(0x40, 0x80, 0xc0));
+    QVERIFY(picture.save(photo, "PNG"));
+    ShellHarness harness(QSize(1280, 850), dark);
+    QVERIFY(QTest::qWaitForWindowActive(harness.app.get()));
+    QWidget *page = openImageToolWithPicture(harness, platform, tool, photo);
+    QVERIFY(page);
+    // The boxes of the chips: crop's aspects, rotate's angles and flips.
+    QList<QWidget *> chipBoxes;
+    if (auto *crop = page->findChild<CropSettingsPanel *>()) {
+        chipBoxes << crop->presetChip(CropSettingsPanel::aspectPresets().constFirst().key)->parentWidget();
+    } else {
+        const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
+        const auto angle = std::find_if(buttons.cbegin(), buttons.cend(),
+                                        [](QPushButton *b) { return b->text() == QStringLiteral("90°"); });
+        QVERIFY(angle != buttons.cend());
+        chipBoxes << (*angle)->parentWidget()
+                  << page->findChild<QPushButton *>(MCPDebugKeys::rotateFlipHorizontal())->parentWidget();
+    }
+    const QStringList faults = stopsWithoutARing(harness.app.get(), chipBoxes);
     for (const QString &fault : faults)
         qInfo("%s", qPrintable(fault));
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 stops show no ring").arg(faults.size())));

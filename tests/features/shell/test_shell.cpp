@@ -123,6 +123,8 @@ private Q_SLOTS:
     void branchKeepsItsStack();
     void sidebarGroupsAndHighlight();
     void narrowWindowStartsCollapsed();
+    void collapseHandleCoversNoRow_data();
+    void collapseHandleCoversNoRow();
     void shortcutsOpenTheirPaths();
     void failingPageShowsErrorPanel();
     void languageSwitchRelabels();
@@ -446,6 +448,53 @@ void TestShell::narrowWindowStartsCollapsed()
     QCOMPARE(shell->sidebarWidth(), 200.0);
     QTest::keyClick(handle, Qt::Key_End);
     QCOMPARE(shell->sidebarWidth(), 400.0);
+}
+
+void TestShell::collapseHandleCoversNoRow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("expanded");
+    for (const char *language : {"zh_CN", "en_US"}) {
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            for (const bool expanded : {true, false})
+                QTest::addRow("%s %dx%d %s", language, size.width(), size.height(), expanded ? "open" : "closed")
+                    << QString::fromLatin1(language) << size << expanded;
+        }
+    }
+}
+
+// The handle that opens and closes the sidebar sits at its edge, over the
+// width of the rows: it must find a place between them, also where the
+// English tagline takes two lines and pushes the rows down.
+void TestShell::collapseHandleCoversNoRow()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    QFETCH(bool, expanded);
+    ShellHarness harness(size, false, {}, language);
+    QVERIFY(QTest::qWaitForWindowExposed(harness.app.get()));
+    NavigationSidebar *sidebar = harness.sidebar();
+    auto *handle = sidebar->findChild<QToolButton *>(MCPDebugKeys::sidebarCollapseToggle());
+    QVERIFY(handle);
+    if (harness.shell()->isExpanded() != expanded)
+        QTest::mouseClick(handle, Qt::LeftButton);
+    QTRY_COMPARE(harness.shell()->isExpanded(), expanded);
+    // Once the sidebar has its full width, open or closed.
+    const double full = expanded ? harness.shell()->sidebarWidth() : 80;
+    QTRY_COMPARE(sidebar->width(), int(std::round(full)));
+    QCoreApplication::processEvents();
+    const QRect box = handle->geometry();
+    QVERIFY(sidebar->rect().contains(box));
+    for (NavigationSidebarItem *row : sidebar->items()) {
+        const QRect at(row->mapTo(sidebar, QPoint(0, 0)), row->size());
+        QVERIFY2(!at.intersects(box), qPrintable(QStringLiteral("%1 at %2..%3, the handle at %4..%5")
+                                                     .arg(row->objectName())
+                                                     .arg(at.top())
+                                                     .arg(at.bottom())
+                                                     .arg(box.top())
+                                                     .arg(box.bottom())));
+    }
 }
 
 void TestShell::shortcutsOpenTheirPaths()

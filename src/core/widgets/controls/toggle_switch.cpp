@@ -5,6 +5,14 @@
 
 #include <QtGui/QPainter>
 
+namespace {
+
+// The track, and round it room for the focus ring with a gap of the surface:
+// a ring drawn on the track melts into the filled track of a switch that is on.
+constexpr int kToggleRingRoom = 3;
+
+} // namespace
+
 ToggleSwitch::ToggleSwitch(QWidget *parent)
     : QAbstractButton(parent)
 {
@@ -18,7 +26,7 @@ ToggleSwitch::~ToggleSwitch() = default;
 
 QSize ToggleSwitch::sizeHint() const
 {
-    return {44, 24};
+    return {44 + 2 * kToggleRingRoom, 24 + 2 * kToggleRingRoom};
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
@@ -26,7 +34,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF track =
+        QRectF(rect()).adjusted(kToggleRingRoom + 1, kToggleRingRoom + 1, -kToggleRingRoom - 1, -kToggleRingRoom - 1);
     const double radius = track.height() / 2;
     const bool on = isChecked();
     const double opacity = isEnabled() ? 1.0 : 0.38;
@@ -44,6 +53,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
         painter.setOpacity(1.0);
         painter.setPen(QPen(scheme.primary, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius + kToggleRingRoom,
+                                radius + kToggleRingRoom);
     }
 }

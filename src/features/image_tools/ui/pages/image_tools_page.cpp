@@ -265,6 +265,8 @@ void ImageToolsPage::refresh()
         i18n::tr(&m_container, QStringLiteral("image_tools.full.search_hint"), QStringLiteral("搜索图片工具...")));
     m_search->setAccessibleName(m_search->placeholderText());
     setSearchIcons();
+    // Qt makes the magnifier a button, which a reader lists: it is named.
+    m_searchIcon->setToolTip(i18n::tr(&m_container, QStringLiteral("common.search"), QStringLiteral("搜索")));
     m_clearSearch->setToolTip(
         i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清除")));
 
@@ -343,8 +345,10 @@ void ImageToolsPage::setSearchIcons()
     const QIcon searchIcon = AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18);
     if (m_searchIcon)
         m_searchIcon->setIcon(searchIcon);
-    else
+    else {
         m_searchIcon = m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
+        connect(m_searchIcon, &QAction::triggered, m_search, [this] { m_search->setFocus(Qt::OtherFocusReason); });
+    }
     m_clearSearch->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 20));
 }
 

@@ -430,9 +430,12 @@ void LLMChatPage::applyTexts()
     m_addWorkspace->setStyleSheet(
         QStringLiteral(
             "QToolButton#llm_add_workspace { border: 1px solid %1; border-radius: 8px; background: transparent; }"
-            "QToolButton#llm_add_workspace:hover { background: %2; }")
+            "QToolButton#llm_add_workspace:hover { background: %2; }"
+            // The sheet hides the style's ring: the button rings itself.
+            "QToolButton#llm_add_workspace:focus { border: 2px solid %3; }")
             .arg(ThemeContextX::cssColor(theme.colorScheme.outline),
-                 ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.08)));
+                 ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.08),
+                 ThemeContextX::cssColor(theme.colorScheme.primary)));
     m_save->setToolTip(llm_chat_page_parts::text(m_container, "llm.save_result", "保存结果"));
     m_save->setText(m_save->toolTip());
     m_save->setIcon(AppIcons::icon(QStringLiteral("save"), onSurface, 20));

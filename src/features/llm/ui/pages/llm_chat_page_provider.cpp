@@ -62,8 +62,12 @@ void LLMChatPage::updateProviderWidgets()
     m_noProvider->setVisible(empty);
     if (empty) {
         // The container pair keeps the text readable in light and dark.
-        m_noProvider->setStyleSheet(QStringLiteral("#llm_no_provider_button { background: %1; border-radius: 8px; }")
-                                        .arg(ThemeContextX::cssColor(scheme.errorContainer)));
+        // The room of the focus ring is kept always, so the texts stay put when it shows.
+        m_noProvider->setStyleSheet(
+            QStringLiteral("#llm_no_provider_button { background: %1; border: 2px solid transparent;"
+                           " border-radius: 8px; background-clip: padding; }"
+                           "#llm_no_provider_button:focus { border-color: %2; }")
+                .arg(ThemeContextX::cssColor(scheme.errorContainer), ThemeContextX::cssColor(scheme.primary)));
         m_noProvider->findChild<QLabel *>(MCPDebugKeys::llmNoProviderIcon())
             ->setPixmap(
                 AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));

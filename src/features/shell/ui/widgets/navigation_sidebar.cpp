@@ -267,6 +267,7 @@ void NavigationSidebar::buildDestinationList(QVBoxLayout *column)
             else
                 m_router.go(route);
         });
+        row->installEventFilter(this);
         m_items.append(row);
         m_list->addWidget(row);
     }
@@ -397,10 +398,42 @@ void NavigationSidebar::resizeEvent(QResizeEvent *event)
     placeCollapseButton();
 }
 
+bool NavigationSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    // A row moved by a longer tagline or a scroll may meet the handle.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        placeCollapseButton();
+    return QWidget::eventFilter(watched, event);
+}
+
 void NavigationSidebar::placeCollapseButton()
 {
-    m_collapse->move(width() - m_collapse->width(), (height() - m_collapse->height()) / 2);
+    // The handle spans the rows' width: it takes the free place nearest the
+    // middle, between or below the rows, never over one.
+    constexpr int kGap = 4;
+    const int height = m_collapse->height();
+    QList<QRect> rows;
+    for (const NavigationSidebarItem *item : std::as_const(m_items))
+        rows << QRect(item->mapTo(this, QPoint(0, 0)), item->size()).adjusted(0, -kGap, 0, kGap);
+    const auto isFree = [&rows, height, this](int top) {
+        const QRect box(0, top, width(), height);
+        return std::none_of(rows.cbegin(), rows.cend(), [&box](const QRect &row) { return row.intersects(box); });
+    };
+    const int middle = (this->height() - height) / 2;
+    int top = middle;
+    for (int step = 0; step <= this->height(); ++step) {
+        if (middle + step + height <= this->height() && isFree(middle + step)) {
+            top = middle + step;
+            break;
+        }
+        if (middle - step >= 0 && isFree(middle - step)) {
+            top = middle - step;
+            break;
+        }
+    }
+    m_collapse->move(width() - m_collapse->width(), top);
     m_collapse->raise();
+    update();
 }
 
 void NavigationSidebar::paintEvent(QPaintEvent *)

@@ -124,6 +124,8 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
     m_editor->setObjectName(MCPDebugKeys::translationTextInput());
     m_editor->setPlaceholderText(translationText(container, "translation.hint_input_text", "输入原文…"));
     m_editor->setTabChangesFocus(true);
+    // The input look of the application sheet, with its focus ring.
+    m_editor->setProperty("variant", QStringLiteral("input"));
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_editor);
     fitEditor();

@@ -260,9 +260,13 @@ void LanguagePairSelector::arrange()
         m_compact ? QStringLiteral("swap_vert") : QStringLiteral("swap_horiz"),
         m_swap->isEnabled() ? theme.colorScheme.onPrimary : ThemeContextX::semantic(this).textTertiary, 20));
     m_swap->setStyleSheet(
-        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }")
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
+                       // A ring of the fill's colour would melt into it: the fill draws
+                       // back from the ring, so the surface shows between them.
+                       "QToolButton:focus { border: 2px solid %2; padding: 2px; background-clip: content; }")
             .arg(ThemeContextX::cssColor(m_swap->isEnabled() ? theme.colorScheme.primary
-                                                             : ThemeContextX::semantic(this).surfaceMuted)));
+                                                             : ThemeContextX::semantic(this).surfaceMuted),
+                 ThemeContextX::cssColor(theme.colorScheme.primary)));
     m_layout->setDirection(m_compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 

@@ -40,6 +40,8 @@ QFrame *translationRule(QWidget *parent, Qt::Orientation orientation)
 QScrollArea *translationScrollArea(QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    // Only a frame round what it scrolls: as a Tab stop it would take the focus with no ring.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -43,15 +43,9 @@ CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeDa
     const QList<CropAspectPreset> &presets = aspectPresets();
     for (qsizetype i = 0; i < presets.size(); ++i) {
         const QString key = presets[i].key;
-        auto *chip = new QPushButton(key == QLatin1String("free") ? t("image_tools.crop.free", "自由") : key, chips);
+        QPushButton *chip =
+            makeChoiceChip(theme, key == QLatin1String("free") ? t("image_tools.crop.free", "自由") : key, {}, chips);
         chip->setObjectName(QStringLiteral("crop_preset_") + key);
-        chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px 10px; "
-                                           "background: transparent; color: %2; }"
-                                           "QPushButton:checked { background: %3; color: %4; }")
-                                .arg(cssColor(theme.divider.color), cssColor(theme.colorScheme.onSurface),
-                                     cssColor(theme.colorScheme.primaryContainer),
-                                     cssColor(theme.colorScheme.onPrimaryContainer)));
         connect(chip, &QPushButton::clicked, this, [this, key] { Q_EMIT presetChosen(key); });
         grid->addWidget(chip, int(i / 4), int(i % 4));
         m_chips << chip;

@@ -48,15 +48,6 @@ QString rotatedOutputPath(const QString &folder, const QString &path)
     return QDir(folder).filePath(stem + QStringLiteral("_rotated") + extension);
 }
 
-QString optionStyle(const ThemeData &theme)
-{
-    return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; padding: 8px; background: "
-                          "transparent; color: %2; }"
-                          "QPushButton:checked { border: 2px solid %3; background: %4; color: %3; font-weight: bold; }")
-        .arg(cssColor(theme.divider.color), cssColor(theme.colorScheme.onSurface), cssColor(theme.colorScheme.primary),
-             cssColor(theme.colorScheme.primaryContainer));
-}
-
 QIcon turnedIcon(const QString &name, const QColor &colour, int degrees)
 {
     const QPixmap pixmap = AppIcons::pixmap(name, colour, 20);
@@ -205,11 +196,9 @@ QWidget *ImageRotatePage::buildSettingsPanel()
     auto *angles = new WrapLayout(anglesBox, 8, 8);
     angles->setContentsMargins(0, 0, 0, 0);
     for (int option : {0, 90, 180, 270}) {
-        auto *button = new QPushButton(QStringLiteral("%1°").arg(option));
+        QPushButton *button = makeChoiceChip(m_theme, QStringLiteral("%1°").arg(option), {});
         button->setObjectName(QStringLiteral("rotate_angle_%1").arg(option));
-        button->setCheckable(true);
         button->setIcon(turnedIcon(QStringLiteral("arrow_upward"), m_theme.colorScheme.primary, option));
-        button->setStyleSheet(optionStyle(m_theme));
         connect(button, &QPushButton::clicked, this, [this, option] { setAngle(option); });
         angles->addWidget(button);
         m_rotationOptions << button;
@@ -220,17 +209,14 @@ QWidget *ImageRotatePage::buildSettingsPanel()
     auto *flipsBox = new QWidget;
     auto *flips = new WrapLayout(flipsBox, 12, 8);
     flips->setContentsMargins(0, 0, 0, 0);
-    m_flipHorizontalTile = new QPushButton(text("image_tools.rotate.flip_horizontal", "水平翻转"));
+    m_flipHorizontalTile = makeChoiceChip(m_theme, text("image_tools.rotate.flip_horizontal", "水平翻转"), {});
     m_flipHorizontalTile->setObjectName(MCPDebugKeys::rotateFlipHorizontal());
     m_flipHorizontalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 0));
-    m_flipVerticalTile = new QPushButton(text("image_tools.rotate.flip_vertical", "垂直翻转"));
+    m_flipVerticalTile = makeChoiceChip(m_theme, text("image_tools.rotate.flip_vertical", "垂直翻转"), {});
     m_flipVerticalTile->setObjectName(MCPDebugKeys::rotateFlipVertical());
     m_flipVerticalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 90));
-    for (QPushButton *tile : {m_flipHorizontalTile, m_flipVerticalTile}) {
-        tile->setCheckable(true);
-        tile->setStyleSheet(optionStyle(m_theme));
+    for (QPushButton *tile : {m_flipHorizontalTile, m_flipVerticalTile})
         flips->addWidget(tile);
-    }
     connect(m_flipHorizontalTile, &QPushButton::clicked, this, [this] { toggleFlip(true); });
     connect(m_flipVerticalTile, &QPushButton::clicked, this, [this] { toggleFlip(false); });
     settings->addWidget(flipsBox);

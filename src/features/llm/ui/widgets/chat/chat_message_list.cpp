@@ -547,8 +547,10 @@ QWidget *ChatMessageList::buildQuickPrompts(QWidget *column, bool isCompact)
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setIcon(AppIcons::icon(QStringLiteral("north_east"), c.primary, 16));
         chip->setStyleSheet(
-            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }")
-                .arg(c.outlineVariant.name()));
+            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }"
+                           // The sheet hides the style's ring: the chip rings itself.
+                           "QToolButton:focus { border: 2px solid %2; padding: 5px 11px; }")
+                .arg(c.outlineVariant.name(), c.primary.name()));
         chip->setText(label);
         chip->setToolTip(label);
         chip->ensurePolished();

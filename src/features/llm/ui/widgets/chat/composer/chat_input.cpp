@@ -176,7 +176,6 @@ void ChatInput::buildComposerBox()
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     m_field = new ChatInputField(m_box);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
     if (m_initialText)
         m_field->setPlainText(*m_initialText);
     row->addWidget(m_field, 1, Qt::AlignBottom);
@@ -272,6 +271,11 @@ void ChatInput::applyTheme()
     m_box->setStyleSheet(
         QStringLiteral("#llm_composer_box { background: %1; border: 1px solid %2; border-radius: 16px; }")
             .arg(scheme.surfaceContainerLow.name(), scheme.outlineVariant.name()));
+    // The box shows no focus of its own: the field rings itself, in room it keeps.
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 2px solid transparent;"
+                                          " border-radius: 8px; }"
+                                          "QPlainTextEdit:focus { border-color: %1; }")
+                               .arg(scheme.primary.name()));
     m_generatingRing->setColor(scheme.primary);
     m_steerRing->setColor(scheme.onSecondaryContainer);
     const QString disabled = ThemeContextX::cssColor(scheme.onSurface, 0.12);

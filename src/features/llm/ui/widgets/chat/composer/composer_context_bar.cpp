@@ -98,6 +98,8 @@ void ContextActionButton::restyle()
                                   .arg(ThemeContextX::cssColor(theme.colorScheme.primary, 0.12),
                                        ThemeContextX::cssColor(theme.colorScheme.primary, 0.5));
     const QString idleCss = QStringLiteral("background: transparent; border: 1px solid transparent;");
+    // The sheet hides the style's ring: the button rings itself.
+    const QString ring = ThemeContextX::cssColor(theme.colorScheme.primary);
     if (m_compact) {
         setToolButtonStyle(Qt::ToolButtonIconOnly);
         setIcon(AppIcons::icon(m_icon, colour, 18));
@@ -105,8 +107,9 @@ void ContextActionButton::restyle()
         setText(QString());
         setMinimumSize(34, 34);
         setMaximumWidth(QWIDGETSIZE_MAX);
-        setStyleSheet(
-            QStringLiteral("QToolButton { %1 border-radius: 8px; padding: 0; }").arg(m_active ? activeCss : idleCss));
+        setStyleSheet(QStringLiteral("QToolButton { %1 border-radius: 8px; padding: 0; }"
+                                     "QToolButton:focus { border: 2px solid %2; }")
+                          .arg(m_active ? activeCss : idleCss, ring));
         return;
     }
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -119,8 +122,9 @@ void ContextActionButton::restyle()
     chipFont.setWeight(m_active ? QFont::DemiBold : QFont::Medium);
     setFont(chipFont);
     setText(QFontMetrics(chipFont).elidedText(m_label, Qt::ElideRight, room));
-    setStyleSheet(QStringLiteral("QToolButton { %1 border-radius: 8px; padding: 2px 8px; color: %2; }")
-                      .arg(m_active ? activeCss : idleCss, colour.name()));
+    setStyleSheet(QStringLiteral("QToolButton { %1 border-radius: 8px; padding: 2px 8px; color: %2; }"
+                                 "QToolButton:focus { border: 2px solid %3; padding: 1px 7px; }")
+                      .arg(m_active ? activeCss : idleCss, colour.name(), ring));
 }
 
 ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *parent)
