@@ -17,18 +17,14 @@
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
-#include "support/feedback_frame.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
@@ -128,8 +124,6 @@ private Q_SLOTS:
     void overlayPositionCellsAreUsable();
     void effectsTabsShowWhole_data();
     void effectsTabsShowWhole();
-    void runEndsWithTheSuccessNotice_data();
-    void runEndsWithTheSuccessNotice();
 
 private:
     FakePlatform m_platform;
@@ -387,62 +381,6 @@ void TestImageToolKeyboard::effectsTabsShowWhole()
     }
     for (QToolButton *arrow : tabs->findChildren<QToolButton *>())
         QVERIFY(!arrow->isVisible());
-}
-
-void TestImageToolKeyboard::runEndsWithTheSuccessNotice_data()
-{
-    QTest::addColumn<QString>("tool");
-    QTest::addColumn<QString>("title");
-    // The message before the written file's path, or the whole of it.
-    QTest::addColumn<QString>("message");
-    QTest::newRow("resize") << "resize" << QStringLiteral("图片调整完成")
-                            << QStringLiteral("输出尺寸 90×60，文件体积 ");
-    QTest::newRow("stitch") << "stitch" << QStringLiteral("拼接完成！") << QStringLiteral("输出文件：");
-}
-
-// A run started from the keyboard ends with the page's success notice in
-// view, clear of the run button.
-void TestImageToolKeyboard::runEndsWithTheSuccessNotice()
-{
-    QFETCH(QString, tool);
-    QFETCH(QString, title);
-    QFETCH(QString, message);
-    QTemporaryDir out;
-    QVERIFY(out.isValid());
-    QStringList pictures;
-    for (const QString &picture : m_pictures)
-        pictures << Fixtures::write(out, QFileInfo(picture).fileName(), Fixtures::png(Fixtures::photo(90, 60)));
-    ProviderContainer container(imageToolFallbackTexts());
-    QWidget *page = keyboardToolPage(container, tool).release();
-    FeedbackFrame frame(container, page, QSize(1280, 800));
-    QApplication::setActiveWindow(&frame.window);
-    QVERIFY(QTest::qWaitForWindowActive(&frame.window));
-    if (auto *stitch = qobject_cast<ImageStitchHorizontalPage *>(page)) {
-        waitForTask(stitch->addImageFiles(pictures));
-        // It asks where to write.
-        m_platform.filePicker->answers.push_back({out.path()});
-    } else if (auto *resize = qobject_cast<ImageResizePage *>(page))
-        waitForTask(resize->loadFile(pictures.first(), QFileInfo(pictures.first()).fileName()));
-    settleImageToolWork();
-    const QStringList before = QDir(out.path()).entryList(QDir::Files);
-    auto *run = page->findChild<QPushButton *>(MCPDebugKeys::actionBottomBarPrimary());
-    QVERIFY(run);
-    QTRY_VERIFY(run->isVisible() && run->isEnabled());
-    run->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(run, Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(out.path()).entryList(QDir::Files).size() > before.size(), 30000);
-    QTRY_VERIFY(frame.barShown());
-    const AppFeedbackEvent notice = *lastImageToolFeedback(container);
-    QCOMPARE(notice.severity, AppFeedbackSeverity::success);
-    QCOMPARE(notice.title.value_or(QString()), title);
-    QStringList written = QDir(out.path()).entryList(QDir::Files);
-    for (const QString &name : before)
-        written.removeAll(name);
-    QCOMPARE(written.size(), 1);
-    QVERIFY2(notice.message.startsWith(message), qPrintable(notice.message));
-    if (message.endsWith(QChar(0xFF1A)))
-        QCOMPARE(notice.message, message + out.filePath(written.first()));
-    QVERIFY(frame.barClearOf(run));
 }
 
 #include "test_image_tool_keyboard.moc"

@@ -27,6 +27,7 @@
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QFileInfo>
@@ -269,9 +270,7 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
     m_isProcessing = false;
     refreshBottomBar();
     if (result && result->outputPath) {
-        feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.output_file"),
-                                  QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), *result->outputPath}}),
-                         {.title = text("image_tools.stitch.complete", "拼接完成！")});
+        transform_page::reportSaved(m_container, result->outputPath, text("image_tools.stitch.complete", "拼接完成！"));
         co_return;
     }
     // The service's words for an undecodable picture carry its path.
