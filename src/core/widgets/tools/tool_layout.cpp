@@ -6,6 +6,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/focus/tab_reading_order.h"
 #include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -41,6 +42,8 @@ ImageToolLayout::ImageToolLayout(ProviderContainer &container, const ThemeData &
     : QWidget(parent)
 {
     setObjectName(MCPDebugKeys::imageToolLayout());
+    // Tiles come with the files, after the run button was made.
+    keepTabChainInLayoutOrder(this);
     setAttribute(Qt::WA_StyledBackground);
     paintThemeBackground({this});
     m_column = new QVBoxLayout(this);

@@ -3,21 +3,25 @@
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/focus/focus_return.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/tool_style.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -49,6 +53,7 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
     setAttribute(Qt::WA_Hover);
     setAccessibleName(m_options.title);
     setAccessibleDescription(m_options.subtitle);
+    connect(qApp, &QApplication::focusChanged, this, &ImageDropZone::onFocusChanged);
 
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(200);
@@ -301,4 +306,38 @@ void ImageDropZone::paintEvent(QPaintEvent *)
         painter.setPen(QPen(m_theme.divider.color, 1));
     }
     painter.drawPath(frame);
+}
+
+void ImageDropZone::onFocusChanged(QWidget *old, QWidget *now)
+{
+    if (!old || !isAncestorOf(old) || (now && (isAncestorOf(now) || now->window() != window())))
+        return;
+    // The swap that puts the input in the zone's place takes the focus off
+    // the zone and gives it to the first control of the input: look once it
+    // is done.
+    QTimer::singleShot(0, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (isVisible() || (focus && (isAncestorOf(focus) || focus->window() != window())))
+            return;
+        if (QWidget *first = firstOptionControl())
+            first->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+QWidget *ImageDropZone::firstOptionControl() const
+{
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        QList<AdaptiveSidePanelLayout *> layouts = up->findChildren<AdaptiveSidePanelLayout *>();
+        if (auto *own = qobject_cast<AdaptiveSidePanelLayout *>(up))
+            layouts.prepend(own);
+        for (AdaptiveSidePanelLayout *layout : std::as_const(layouts)) {
+            if (!layout->isVisible())
+                continue;
+            if (QWidget *first = firstFocusableIn(layout->scope()))
+                return first;
+        }
+        if (up->isWindow())
+            break;
+    }
+    return nullptr;
 }

@@ -66,6 +66,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A picture chosen from the keyboard took the zone's place: the focus
+    // goes to the first option that works on it, never to what the swap put
+    // first (a remove button that the next Space would press).
+    void onFocusChanged(QWidget *old, QWidget *now);
+    QWidget *firstOptionControl() const;
     QHBoxLayout *buildButtons(QWidget *content);
     QWidget *buildFormatsHint(QWidget *content);
     void onDragExit();

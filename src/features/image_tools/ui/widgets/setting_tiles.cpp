@@ -5,6 +5,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/label_names.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 
@@ -229,6 +230,7 @@ SelectSettingTile::SelectSettingTile(const ThemeData &theme, const QString &labe
     if (useDropdown) {
         m_dropdown = new QComboBox(this);
         m_dropdown->setObjectName(MCPDebugKeys::selectDropdown());
+        nameByLabel(m_dropdown, label);
         for (const SelectOption &option : m_options)
             m_dropdown->addItem(option.icon.isEmpty() ? QIcon()
                                                       : AppIcons::icon(option.icon, theme.colorScheme.primary, 18),

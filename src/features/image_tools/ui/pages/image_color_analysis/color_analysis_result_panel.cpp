@@ -6,6 +6,7 @@
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/focus/label_names.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
@@ -88,12 +89,13 @@ QWidget *ColorAnalysisResultPanel::buildLeftPanel()
     countCard->setStyleSheet(analysisCardStyle(countCard->objectName(), m_theme));
     auto *countRow = new QHBoxLayout(countCard);
     countRow->setContentsMargins(16, 10, 16, 10);
+    const QString countLabel =
+        analysisText(m_container, "image_tools.color_analysis.color_count_label", "提取颜色数量");
     countRow->addWidget(
-        makeTextLabel(analysisText(m_container, "image_tools.color_analysis.color_count_label", "提取颜色数量"),
-                      m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, countCard),
-        1);
+        makeTextLabel(countLabel, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, countCard), 1);
     m_count = new QComboBox(countCard);
     m_count->setObjectName(MCPDebugKeys::colorCount());
+    nameByLabel(m_count, countLabel);
     for (int count : colorCounts())
         m_count->addItem(analysisText(m_container, "image_tools.color_analysis.color_count_option", "{count} 色",
                                       {{QStringLiteral("count"), QString::number(count)}}),

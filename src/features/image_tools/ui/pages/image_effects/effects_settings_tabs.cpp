@@ -675,9 +675,10 @@ EffectsSettingsArea::EffectsSettingsArea(ProviderContainer &container, const The
         {"filter_vintage", "image_tools.effects.tab_filter", "滤镜"},
         {"blur_on", "image_tools.effects.tab_blur", "模糊"},
         {"border_style", "image_tools.effects.tab_border", "边框"}};
-    for (const auto &[icon, key, fallback] : tabs)
-        m_tabBar->addTab(AppIcons::icon(QString::fromLatin1(icon), theme.colorScheme.primary, 18),
-                         effectsText(container, key, fallback));
+    for (const auto &[icon, key, fallback] : tabs) {
+        m_tabIcons << AppIcons::icon(QString::fromLatin1(icon), theme.colorScheme.primary, 18);
+        m_tabBar->addTab(m_tabIcons.last(), effectsText(container, key, fallback));
+    }
     column->addWidget(m_tabBar);
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
     m_stack = new QStackedWidget(this);
@@ -699,6 +700,26 @@ EffectsSettingsArea::EffectsSettingsArea(ProviderContainer &container, const The
 }
 
 EffectsSettingsArea::~EffectsSettingsArea() = default;
+
+void EffectsSettingsArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTabs();
+}
+
+// Every tab's whole label shows: the icons go where the four would not fit
+// beside them (English words in the narrowest panel).
+void EffectsSettingsArea::fitTabs()
+{
+    const bool withIcons = !m_tabBar->tabIcon(0).isNull();
+    if (withIcons)
+        m_widthWithIcons = m_tabBar->sizeHint().width();
+    const bool fit = m_widthWithIcons <= width();
+    if (fit == withIcons)
+        return;
+    for (int i = 0; i < m_tabBar->count(); ++i)
+        m_tabBar->setTabIcon(i, fit ? m_tabIcons.value(i) : QIcon());
+}
 
 int EffectsSettingsArea::currentTab() const
 {

@@ -3,6 +3,7 @@
 #include "core/theme/theme_data.h"
 #include "features/image_tools/ui/pages/image_effects/effects_actions.h"
 
+#include <QtGui/QIcon>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
@@ -305,8 +306,15 @@ Q_SIGNALS:
     void chooseFolderRequested();
     void suffixChanged(const QString &suffix);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitTabs();
+
     QTabBar *m_tabBar = nullptr;
+    QList<QIcon> m_tabIcons;
+    int m_widthWithIcons = 0;
     QStackedWidget *m_stack = nullptr;
     ColorAdjustTab *m_adjust = nullptr;
     FiltersTab *m_filters = nullptr;

@@ -12,6 +12,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/focus/tab_reading_order.h"
 #include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
@@ -60,6 +61,8 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageEffectsPage());
+    // Tiles come with the pictures, after the run button was made.
+    keepTabChainInLayoutOrder(this);
     setAttribute(Qt::WA_StyledBackground);
     paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);

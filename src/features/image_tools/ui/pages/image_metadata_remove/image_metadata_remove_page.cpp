@@ -10,6 +10,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/format_utils.h"
+#include "core/widgets/focus/tab_reading_order.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
@@ -223,6 +224,8 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageMetadataRemovePage());
+    // Tiles come with the pictures, after the run button was made.
+    keepTabChainInLayoutOrder(this);
     setAttribute(Qt::WA_StyledBackground);
     paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);

@@ -11,6 +11,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/focus/tab_reading_order.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
 #include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
@@ -45,6 +46,8 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageOverlayPage());
+    // Tiles come with the pictures, after the run button was made.
+    keepTabChainInLayoutOrder(this);
     setAttribute(Qt::WA_StyledBackground);
     paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);

@@ -71,10 +71,19 @@ void OverlayLayerList::setLayers(const QList<OverlayImage> &layers, std::optiona
         const int index = m_count - 1 - p;
         auto *item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, index);
+        // The row's widget shows the texts; a screen reader reads the item.
+        item->setData(Qt::AccessibleTextRole, layerTitle(index) + QStringLiteral(", ") + layers[index].name);
         QWidget *widget = buildItem(layers[index], index, selected == index);
         item->setSizeHint(widget->sizeHint());
         m_list->setItemWidget(item, widget);
     }
+}
+
+QString OverlayLayerList::layerTitle(int index) const
+{
+    return index == 0 ? i18n::tr(&m_container, QStringLiteral("image_tools.overlay.base_image"), QStringLiteral("底图"))
+                      : i18n::tr(&m_container, QStringLiteral("image_tools.overlay.layer_n"),
+                                 QStringLiteral("图层 {n}"), {{QStringLiteral("n"), index}});
 }
 
 QWidget *OverlayLayerList::itemWidget(int index) const
@@ -143,10 +152,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
     auto *lines = new QVBoxLayout(texts);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(0);
-    const QString label =
-        index == 0 ? i18n::tr(&m_container, QStringLiteral("image_tools.overlay.base_image"), QStringLiteral("底图"))
-                   : i18n::tr(&m_container, QStringLiteral("image_tools.overlay.layer_n"), QStringLiteral("图层 {n}"),
-                              {{QStringLiteral("n"), index}});
+    const QString label = layerTitle(index);
     const QColor labelColour = selected           ? m_theme.colorScheme.secondary
                                : !layer.isVisible ? ThemeDataVisualX::statusVisual(m_theme).neutral
                                                   : m_theme.colorScheme.onSurface;

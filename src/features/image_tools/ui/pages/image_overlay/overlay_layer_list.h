@@ -46,6 +46,7 @@ Q_SIGNALS:
 
 private:
     QWidget *buildItem(const OverlayImage &layer, int index, bool selected);
+    QString layerTitle(int index) const;
 
     ProviderContainer &m_container;
     ThemeData m_theme;

@@ -10,6 +10,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/dialogs/dialog_await.h"
+#include "core/widgets/focus/tab_reading_order.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
@@ -49,6 +50,8 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageStitchPage());
+    // Tiles come with the pictures, after the run button was made.
+    keepTabChainInLayoutOrder(this);
     setAttribute(Qt::WA_StyledBackground);
     paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/focus/label_names.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
@@ -183,6 +184,7 @@ QWidget *StitchSettingsPanel::buildSizeSection()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
         line->addWidget(makeTextLabel(label, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, holder));
+        nameByLabel(dropdown, label);
         line->addWidget(dropdown, 1);
         return holder;
     };

@@ -9,7 +9,12 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+
 namespace {
+
+constexpr QSize kWatermarkCellMinimum(44, 32);
+constexpr int kWatermarkCellSpacing = 6;
 
 QString iconFor(int index)
 {
@@ -46,7 +51,7 @@ WatermarkPositionSelector::WatermarkPositionSelector(ProviderContainer *containe
     setFixedHeight(135);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(6);
+    grid->setSpacing(kWatermarkCellSpacing);
     for (int i = 0; i < 9; ++i) {
         const QString key = keys()[i];
         auto *cell = new QToolButton(this);
@@ -54,6 +59,8 @@ WatermarkPositionSelector::WatermarkPositionSelector(ProviderContainer *containe
         cell->setAccessibleName(
             i18n::tr(container, QStringLiteral("image_tools.watermark.position.") + key, watermarkCellFallbackName(i)));
         cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // Never squeezed below its arrow with room round it.
+        cell->setMinimumSize(kWatermarkCellMinimum);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setAutoRaise(false);
         connect(cell, &QToolButton::clicked, this, [this, key] { Q_EMIT positionClicked(key); });
@@ -95,7 +102,7 @@ QToolButton *WatermarkPositionSelector::cell(const QString &key) const
 
 int WatermarkPositionSelector::heightForWidth(int width) const
 {
-    return width * 9 / 16;
+    return std::max(width * 9 / 16, 3 * kWatermarkCellMinimum.height() + 2 * kWatermarkCellSpacing);
 }
 
 QSize WatermarkPositionSelector::sizeHint() const
