@@ -485,7 +485,8 @@ void TestJourneys::pdfPagesSayEngineMissing()
     DO(*program, program->click(*zone), QStringLiteral("cannot click the drop zone"));
     DO(*program, program->answerFileDialog({QDir(m_files).filePath(QStringLiteral("three.pdf"))}),
        QStringLiteral("the file dialog took no file"));
-    NEED(said, *program, Journey::nameContains(QStringLiteral("PDF 引擎未能加载")), QStringLiteral("no engine error"));
+    NEED_NOTICE(said, *program, Journey::nameContains(QStringLiteral("PDF 引擎未能加载")),
+                QStringLiteral("no engine error"));
     // The log lists each place the program looked; the log keeps no folder
     // names, so the two paths beside the program read as redacted.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -505,7 +506,8 @@ void TestJourneys::pdfPagesSayEngineMissing()
     DO(*program, program->click(*splitZone), QStringLiteral("cannot click the split drop zone"));
     DO(*program, program->answerFileDialog({QDir(m_files).filePath(QStringLiteral("ten.pdf"))}),
        QStringLiteral("the file dialog took no file"));
-    NEED(splitSaid, *program, Journey::nameContains(QStringLiteral("PDF 引擎未能加载")), QStringLiteral("no error"));
+    NEED_NOTICE(splitSaid, *program, Journey::nameContains(QStringLiteral("PDF 引擎未能加载")),
+                QStringLiteral("no error"));
     report("engine missing", watch);
 }
 

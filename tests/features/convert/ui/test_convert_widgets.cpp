@@ -287,6 +287,14 @@ void TestConvertWidgets::dropZoneStates()
     QVERIFY(!zone.showsBrokenImage());
     QCOMPARE(zone.findChild<QLabel *>(MCPDebugKeys::convertDropZoneFileName())->text(), QStringLiteral("photo.png"));
     QVERIFY(zone.clearButton()->isVisible());
+    // Whole inside the zone's corner, at its own size: never cut by the edge.
+    const QRect clearArea = zone.clearButton()->geometry();
+    QVERIFY2(zone.rect().contains(clearArea), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                             .arg(clearArea.x())
+                                                             .arg(clearArea.y())
+                                                             .arg(clearArea.width())
+                                                             .arg(clearArea.height())));
+    QCOMPARE(clearArea.size(), zone.clearButton()->sizeHint());
     zone.clearButton()->click();
     QCOMPARE(clears, 1);
     zone.findChild<QPushButton *>(MCPDebugKeys::convertDropZoneChange())->click();

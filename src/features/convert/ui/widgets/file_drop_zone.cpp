@@ -296,7 +296,9 @@ void FileDropZone::paintEvent(QPaintEvent *)
 void FileDropZone::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    m_clear->move(width() - m_clear->sizeHint().width() - 8, 8);
+    // Laid out by hand: a child outside a layout keeps Qt's 100×30 unless sized.
+    const QSize size = m_clear->sizeHint();
+    m_clear->setGeometry(width() - size.width() - 8, 8, size.width(), size.height());
 }
 
 QPixmap roundedCoverPixmap(const QImage &image, int side, double radius, qreal ratio)
