@@ -14,9 +14,11 @@
 #include <QtCore/QTimer>
 #include <QtGui/QTextCursor>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include <stdexcept>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void loadedFileCountedOnItsBytes_data();
     void loadedFileCountedOnItsBytes();
     void sideBySideFromWidth();
+    void resultsScrollFromTheKeyboard();
     void readingTimeInPageLanguage_data();
     void readingTimeInPageLanguage();
     void screens();
@@ -339,6 +342,33 @@ void TestDocumentStatsPage::sideBySideFromWidth()
     QTRY_VERIFY(!page.body()->isSideBySide());
     QTRY_VERIFY(page.statsPanel()->width() >= 600);
     QTRY_VERIFY(!page.statsPanel()->visibleDistributionRows().constFirst()->isCompactLayout());
+}
+
+// The figures hold no control: their column is a Tab stop of its own, named
+// and ringed, so a keyboard reaches and scrolls what lies below its fold.
+void TestDocumentStatsPage::resultsScrollFromTheKeyboard()
+{
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    DocumentStatsPage page(container);
+    page.resize(1280, 700);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QTRY_VERIFY(page.body()->isSideBySide());
+    page.input()->setPlainText(QStringLiteral("One line. Another line.\nA third line with more words in it."));
+    QTRY_VERIFY(!page.statsPanel()->showsEmptyHint());
+    auto *scroll = page.statsPanel()->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    const int before = Screens::bandsAcrossLeftEdge(&page, scroll);
+    page.input()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page.input(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), scroll);
+    QCOMPARE(scroll->accessibleName(), QStringLiteral("Basic Statistics"));
+    QVERIFY2(Screens::bandsAcrossLeftEdge(&page, scroll) > before,
+             qPrintable(QString::number(Screens::bandsAcrossLeftEdge(&page, scroll))));
+    QTest::keyClick(scroll, Qt::Key_PageDown);
+    QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
 }
 
 void TestDocumentStatsPage::readingTimeInPageLanguage_data()

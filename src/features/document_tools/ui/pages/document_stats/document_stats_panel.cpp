@@ -204,7 +204,10 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     buildEmptyView();
 
     auto *scroll = new QScrollArea;
-    scroll->setFocusPolicy(Qt::NoFocus);
+    // Nothing in it takes the focus: the keyboard scrolls the figures here.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setProperty("variant", QStringLiteral("reading"));
+    scroll->setAccessibleName(text("document_tools.basic_stats", "基本统计"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
