@@ -56,6 +56,12 @@ QString focusRingSheet(const ThemeData &theme, int paddingY, int paddingX)
                           "QCheckBox:focus, QRadioButton:focus, QSlider:focus { border-color: %2; }\n")
                .arg(ringWidth)
                .arg(css(ring));
+    // A column of results with no control in it is a Tab stop itself, so the
+    // keyboard scrolls it: it rings as the controls do, and keeps the room.
+    out += QStringLiteral("QScrollArea[variant=\"reading\"] { border: %1px solid transparent; border-radius: 8px; }\n"
+                          "QScrollArea[variant=\"reading\"]:focus { border-color: %2; }\n")
+               .arg(ringWidth)
+               .arg(css(ring));
     return out;
 }
 } // namespace
@@ -278,12 +284,6 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                .arg(input.focusedBorder.side.width)
                .arg(css(input.focusedBorder.side.color));
     out += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n");
-    // A column of results with no control in it is a Tab stop itself, so the
-    // keyboard scrolls it: it rings as the controls do, and keeps the room.
-    out += QStringLiteral("QScrollArea[variant=\"reading\"] { border: %1px solid transparent; border-radius: 8px; }\n"
-                          "QScrollArea[variant=\"reading\"]:focus { border-color: %2; }\n")
-               .arg(focusRingWidth(theme))
-               .arg(css(focusRingColor(theme)));
     // Both directions: a bar the sheet does not cover is drawn as a bare box.
     out += QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; }\n"
                           "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 24px; }\n"
