@@ -4,6 +4,7 @@
 #include "core/debug/keys/core.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/layout/adaptive_side_panel_layout.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
 
 #include <QtWidgets/QVBoxLayout>
@@ -13,6 +14,8 @@ namespace {
 const char *const kKeepClearProperty = "keepClearOfNotices";
 // Between a bar and the control it keeps clear of.
 constexpr int kKeepClearGap = 8;
+// The narrowest the content beside a side panel may leave a bar.
+constexpr int kMinimumBesideWidth = 360;
 
 // Puts the shown bar back in its place when a control it keeps clear of
 // appears, goes, moves or changes size (a result card that comes after the
@@ -83,6 +86,22 @@ QRect keepClearArea(const QWidget *control, const QWidget *host)
     for (const QWidget *up = control->parentWidget(); up && up != host; up = up->parentWidget())
         area &= QRect(up->mapTo(host, QPoint()), up->size());
     return area & host->rect();
+}
+
+// A tool page's side panel holds its controls from top to bottom, where no
+// height clears them all: the bar keeps to the content beside it while the
+// content leaves it room. Returns the right edge for the bar.
+int besideSidePanels(const QWidget *host, int left, int right)
+{
+    for (const AdaptiveSidePanelLayout *layout : host->findChildren<AdaptiveSidePanelLayout *>()) {
+        if (!layout->isSideBySide() || !layout->isVisible() || !layout->scope()->isVisible())
+            continue;
+        const QRect panel = keepClearArea(layout->scope(), host);
+        const int edge = panel.left() - kKeepClearGap;
+        if (!panel.isEmpty() && edge < right && edge - left >= kMinimumBesideWidth)
+            right = edge;
+    }
+    return right;
 }
 
 } // namespace
@@ -229,7 +248,8 @@ void AppFeedbackListener::placeBar()
     const QPoint origin = window == this ? QPoint() : mapTo(window, QPoint());
     const QMarginsF m = m_bar->margin();
     const int left = std::max(0, static_cast<int>(m.left()) - origin.x());
-    const int right = std::max(0, (window->width() - static_cast<int>(m.right())) - origin.x());
+    const int right =
+        besideSidePanels(this, left, std::max(0, (window->width() - static_cast<int>(m.right())) - origin.x()));
     const int barWidth = std::max(0, std::min(right, width()) - left);
     const int barHeight = m_bar->hasHeightForWidth() ? m_bar->heightForWidth(barWidth) : m_bar->sizeHint().height();
     QList<QRect> clear;

@@ -85,8 +85,6 @@ public:
             return;
         }
         // Fusion's dotted frame round a focused tab's text is hardly seen.
-        if (qobject_cast<const QTabBar *>(widget))
-            qWarning("DBG tabbar prim %d state %x", int(element), int(option->state));
         if (element == PE_FrameFocusRect && qobject_cast<const QTabBar *>(widget)) {
             drawRing(option, option->rect, 4, painter);
             return;

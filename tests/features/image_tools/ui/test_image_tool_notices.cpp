@@ -1,11 +1,15 @@
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
+#include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
+#include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
 #include "features/image_tools/ui/pages/image_overlay/image_overlay_page.h"
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
+#include "features/image_tools/ui/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -29,6 +33,8 @@ private Q_SLOTS:
     void cleanup() { Screens::applyLook(false); }
     void noticeKeepsClearOfTheRun_data();
     void noticeKeepsClearOfTheRun();
+    void noticeKeepsBesideTheSettings_data();
+    void noticeKeepsBesideTheSettings();
 
 private:
     FakePlatform m_platform;
@@ -107,6 +113,63 @@ void TestImageToolNotices::noticeKeepsClearOfTheRun()
     QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
     const QString suffix = dark ? QStringLiteral("dark") : language;
     QVERIFY(Screens::shoot(&frame.window, QStringLiteral("image_notice_clear_%1_%2.png").arg(screen, suffix)));
+}
+
+void TestImageToolNotices::noticeKeepsBesideTheSettings_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("language");
+    for (const char *language : {"zh_CN", "en_US"}) {
+        for (const char *screen : {"watermark", "batch watermark", "metadata"})
+            QTest::addRow("%s %s", screen, language) << screen << language;
+    }
+}
+
+// The settings beside the picture are controls from top to bottom, scrolled
+// to wherever the user left them: a notice keeps to the picture's side of
+// them, where the window leaves it room.
+void TestImageToolNotices::noticeKeepsBesideTheSettings()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, language);
+    ProviderContainer container(Screens::languageOverrides(language));
+    QWidget *page = nullptr;
+    std::function<void()> load;
+    if (screen == QLatin1String("watermark")) {
+        auto *watermark = new ImageWatermarkPage(container, QStringLiteral("text"));
+        page = watermark;
+        load = [this, watermark] { waitForTask(watermark->handleDroppedFiles({m_pictures.first()})); };
+    } else if (screen == QLatin1String("batch watermark")) {
+        auto *batch = new ImageBatchWatermarkPage(container);
+        page = batch;
+        load = [this, batch] { waitForTask(batch->addFiles(m_pictures)); };
+    } else {
+        auto *metadata = new ImageMetadataRemovePage(container);
+        page = metadata;
+        load = [this, metadata] { waitForTask(metadata->handleDrop(m_pictures)); };
+    }
+    FeedbackFrame frame(container, page, QSize(1280, 800));
+    frame.listener->setContentLeftInset(256);
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    load();
+    auto *layout = page->findChild<AdaptiveSidePanelLayout *>();
+    QVERIFY(layout);
+    QTRY_VERIFY(layout->isSideBySide() && layout->scope()->isVisible());
+
+    container.notifier(appFeedbackProvider)
+        .success(QStringLiteral("Output file: /home/user/Pictures/left_watermarked.png"),
+                 {.title = QStringLiteral("Saved")});
+    QTRY_VERIFY(frame.barShown());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY2(frame.barClearOf(layout->scope()), qPrintable(QStringLiteral("bar %1..%2, settings from %3")
+                                                               .arg(frame.areaOf(frame.bar()).left())
+                                                               .arg(frame.areaOf(frame.bar()).right())
+                                                               .arg(frame.areaOf(layout->scope()).left())));
+    QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
+    QVERIFY(
+        Screens::shoot(&frame.window, QStringLiteral("image_notice_beside_%1_%2.png")
+                                          .arg(QString(screen).replace(QLatin1Char(' '), QLatin1Char('_')), language)));
 }
 
 #include "test_image_tool_notices.moc"
