@@ -97,7 +97,10 @@ QSize AdaptiveSidePanelLayout::sizeHint() const
 
 QSize AdaptiveSidePanelLayout::minimumSizeHint() const
 {
-    return QSize(0, 0);
+    if (m_sideBySide || !m_options.stackedPrimaryMinHeight)
+        return QSize(0, 0);
+    return QSize(0,
+                 static_cast<int>(std::ceil(*m_options.stackedPrimaryMinHeight)) + m_scope->minimumSizeHint().height());
 }
 
 void AdaptiveSidePanelLayout::resizeEvent(QResizeEvent *event)
@@ -111,8 +114,11 @@ void AdaptiveSidePanelLayout::arrange()
     const double w = width();
     const int h = height();
     const AdaptiveSidePanelOptions &o = m_options;
+    const bool wasSideBySide = m_sideBySide;
     m_sideBySide = AppLayoutConstraints::canUseAdaptiveSidePanel(w, o.gap, o.maxSidePanelWidth, o.minPrimaryWidth,
                                                                  o.minSidePanelWidth, o.sidePanelWidthFactor);
+    if (m_sideBySide != wasSideBySide && o.stackedPrimaryMinHeight)
+        updateGeometry();
     if (m_sideBySide) {
         const int panel = static_cast<int>(std::lround(sidePanelWidthFor(w)));
         const int gap = o.gap > 0 ? static_cast<int>(std::lround(o.gap)) : 0;
@@ -130,6 +136,10 @@ void AdaptiveSidePanelLayout::arrange()
     } else {
         const int total = std::max(1, o.primaryFlex + o.sidePanelFlex);
         panelHeight = h * o.sidePanelFlex / total;
+    }
+    if (o.stackedPrimaryMinHeight) {
+        const int primaryMin = static_cast<int>(std::ceil(*o.stackedPrimaryMinHeight));
+        panelHeight = std::min(panelHeight, std::max(h - primaryMin, m_scope->minimumSizeHint().height()));
     }
     if (m_primary)
         m_primary->setGeometry(0, 0, width(), h - panelHeight);

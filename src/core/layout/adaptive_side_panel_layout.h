@@ -15,6 +15,10 @@ struct AdaptiveSidePanelOptions
     double sidePanelWidthFactor = 0.28;
     double gap = 0;
     std::optional<double> stackedSidePanelMaxHeight;
+    // Stacked, the primary content keeps this height and the panel gives way
+    // down to its own minimum; below both the layout asks for that much, for
+    // a scroll area around it to scroll.
+    std::optional<double> stackedPrimaryMinHeight;
     std::optional<QColor> sidePanelColor;
     std::optional<QColor> dividerColor;
 };

@@ -152,6 +152,14 @@ QColor ThemeRenderer::focusRingColor(const ThemeData &theme)
     return focus.width > 0 ? focus.color : theme.colorScheme.primary;
 }
 
+QString ThemeRenderer::outlinedFocusRing(const ThemeData &theme, const QString &focused)
+{
+    return QStringLiteral("%1 { border: %2px solid %3; }")
+        .arg(focused)
+        .arg(focusRingWidth(theme))
+        .arg(css(focusRingColor(theme)));
+}
+
 QString ThemeRenderer::filledFocusRing(const ThemeData &theme, const QString &focused)
 {
     return QStringLiteral("%1 { border: %2px solid %3; background-clip: padding; }")

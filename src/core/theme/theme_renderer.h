@@ -30,5 +30,9 @@ public:
     // that stops short of the ring.
     static QString roundFilledFocusRing(const ThemeData &theme, const QString &focused, const QColor &fill,
                                         int diameter);
+    // The keyboard ring of a button or segment that draws its own outline
+    // (or none) with a sheet of its own: a border of the ring's width and
+    // colour in its `focused` state.
+    static QString outlinedFocusRing(const ThemeData &theme, const QString &focused);
     static QColor focusRingColor(const ThemeData &theme);
 };

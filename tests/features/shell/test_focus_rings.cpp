@@ -2,6 +2,7 @@
 #include "core/navigation/navigator.h"
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
+#include "features/image_tools/ui/widgets/tool_option_widgets.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -61,6 +62,10 @@ QStringList stopsWithoutARing(QWidget *window, const QList<QWidget *> &within = 
     }
     if (seen.size() < 3)
         faults << QStringLiteral("only %1 stops").arg(seen.size());
+    for (QWidget *box : within) {
+        if (std::none_of(seen.cbegin(), seen.cend(), [box](QWidget *stop) { return box->isAncestorOf(stop); }))
+            faults << QStringLiteral("no stop in ") + describe(box);
+    }
     return faults;
 }
 
@@ -121,7 +126,8 @@ void TestFocusRings::toolPageStopsShowARing_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QString>("tool");
     for (const bool dark : {false, true}) {
-        // Their aspect, angle and flip chips.
+        // Their aspect, angle and flip chips, the output folder choice and
+        // rotate's quick actions over its dark preview.
         for (const char *tool : {"crop", "rotate"})
             QTest::addRow("%s %s", tool, dark ? "dark" : "light") << dark << QString::fromLatin1(tool);
     }
@@ -141,8 +147,9 @@ void TestFocusRings::toolPageStopsShowARing()
     QVERIFY(QTest::qWaitForWindowActive(harness.app.get()));
     QWidget *page = openImageToolWithPicture(harness, platform, tool, photo);
     QVERIFY(page);
-    // The boxes of the chips: crop's aspects, rotate's angles and flips.
-    QList<QWidget *> chipBoxes;
+    // The boxes of the chips: crop's aspects, rotate's angles and flips;
+    // the shared output folder choice.
+    QList<QWidget *> chipBoxes{page->findChild<OutputLocationRow *>()};
     if (auto *crop = page->findChild<CropSettingsPanel *>()) {
         chipBoxes << crop->presetChip(CropSettingsPanel::aspectPresets().constFirst().key)->parentWidget();
     } else {
@@ -151,8 +158,10 @@ void TestFocusRings::toolPageStopsShowARing()
                                         [](QPushButton *b) { return b->text() == QStringLiteral("90°"); });
         QVERIFY(angle != buttons.cend());
         chipBoxes << (*angle)->parentWidget()
-                  << page->findChild<QPushButton *>(MCPDebugKeys::rotateFlipHorizontal())->parentWidget();
+                  << page->findChild<QPushButton *>(MCPDebugKeys::rotateFlipHorizontal())->parentWidget()
+                  << page->findChild<QWidget *>(MCPDebugKeys::rotateQuickActions());
     }
+    QVERIFY(!chipBoxes.contains(nullptr));
     const QStringList faults = stopsWithoutARing(harness.app.get(), chipBoxes);
     for (const QString &fault : faults)
         qInfo("%s", qPrintable(fault));

@@ -2,6 +2,11 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
+#include "features/image_tools/ui/image_page_test_support.h"
+#include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
+#include "features/image_tools/ui/pages/code_batch/image_batch_qrcode_page.h"
+#include "features/image_tools/ui/pages/image_barcode/barcode_settings.h"
+#include "features/image_tools/ui/pages/image_barcode/image_barcode_page.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
@@ -10,7 +15,11 @@
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
 #include "features/image_tools/ui/pages/image_watermark/image_watermark_page.h"
+#include "features/image_tools/ui/pages/image_watermark/watermark_settings_panel.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
+#include "features/image_tools/ui/widgets/output_folder_row.h"
+#include "features/image_tools/ui/widgets/setting_tiles.h"
+#include "features/image_tools/ui/widgets/tool_option_widgets.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/feedback_frame.h"
@@ -20,7 +29,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 // A notice on an image tool page with a bottom action bar sits clear of the
 // bar and its run button, at the window's start size.
@@ -33,6 +45,8 @@ private Q_SLOTS:
     void cleanup() { Screens::applyLook(false); }
     void noticeKeepsClearOfTheRun_data();
     void noticeKeepsClearOfTheRun();
+    void successNoticeKeepsClearOfTheOutput_data();
+    void successNoticeKeepsClearOfTheOutput();
     void noticeKeepsBesideTheSettings_data();
     void noticeKeepsBesideTheSettings();
 
@@ -113,6 +127,96 @@ void TestImageToolNotices::noticeKeepsClearOfTheRun()
     QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
     const QString suffix = dark ? QStringLiteral("dark") : language;
     QVERIFY(Screens::shoot(&frame.window, QStringLiteral("image_notice_clear_%1_%2.png").arg(screen, suffix)));
+}
+
+void TestImageToolNotices::successNoticeKeepsClearOfTheOutput_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("window");
+    for (const char *screen : {"barcode", "watermark", "batch_qrcode"}) {
+        for (const char *language : {"zh_CN", "en_US"}) {
+            for (const QSize window : {QSize(1024, 700), QSize(1280, 800)})
+                QTest::addRow("%s %s %dx%d", screen, language, window.width(), window.height())
+                    << QString::fromLatin1(screen) << QString::fromLatin1(language) << window;
+        }
+    }
+}
+
+// The notice of a finished save or run leaves in view what the user checks or
+// changes before the next one: the output settings, the progress box.
+void TestImageToolNotices::successNoticeKeepsClearOfTheOutput()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, language);
+    QFETCH(QSize, window);
+    QTemporaryDir out;
+    ProviderContainer container(Screens::languageOverrides(language));
+    QWidget *page = nullptr;
+    std::function<void()> prepare;
+    std::function<void()> run;
+    std::function<QList<QWidget *>()> controls;
+    if (screen == QLatin1String("barcode")) {
+        auto *barcode = new ImageBarcodePage(container);
+        page = barcode;
+        prepare = [barcode] { barcode->settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click(); };
+        run = [this, barcode, &out] {
+            m_platform.filePicker->answers.push_back({out.path()});
+            waitForTask(barcode->saveBarcode());
+        };
+        controls = [barcode] {
+            auto *format = barcode->findChild<SelectSettingTile *>(MCPDebugKeys::barcodeFormatTile());
+            return QList<QWidget *>{barcode->findChild<QWidget *>(MCPDebugKeys::barcodeFolderRow()),
+                                    format ? format->chip(QStringLiteral("png")) : nullptr, barcode->saveButton()};
+        };
+    } else if (screen == QLatin1String("watermark")) {
+        auto *watermark = new ImageWatermarkPage(container, QStringLiteral("text"));
+        page = watermark;
+        prepare = [this, watermark] {
+            watermark->setImage(m_pictures.first());
+            settleImageToolWork();
+        };
+        run = [watermark] { waitForTask(watermark->applyWatermark()); };
+        controls = [watermark] {
+            return QList<QWidget *>{watermark->findChild<QWidget *>(MCPDebugKeys::watermarkSuffixField()),
+                                    watermark->settingsPanel()->findChild<OutputLocationRow *>()};
+        };
+    } else {
+        auto *batch = new ImageBatchQrcodePage(container);
+        page = batch;
+        prepare = [batch] { batch->contentArea()->field()->setPlainText(QStringLiteral("a\nb")); };
+        run = [this, batch, &out] {
+            m_platform.filePicker->answers.push_back({out.path()});
+            waitForTask(batch->generateBatchQRCodes());
+        };
+        controls = [batch] { return QList<QWidget *>{batch->findChild<QWidget *>(MCPDebugKeys::batchCodeProgress())}; };
+    }
+    FeedbackFrame frame(container, page, window);
+    frame.listener->setContentLeftInset(256);
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    prepare();
+    // The settings column scrolled to its end, where the output settings are.
+    QCoreApplication::processEvents();
+    for (QScrollArea *scroll : page->findChildren<QScrollArea *>())
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    run();
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
+    QTRY_VERIFY(frame.barShown());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    for (QWidget *control : controls()) {
+        QVERIFY(control && control->isVisible());
+        QVERIFY2(frame.barClearOf(control), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 under the notice")
+                                                           .arg(control->objectName())
+                                                           .arg(frame.areaOf(control).x())
+                                                           .arg(frame.areaOf(control).y())
+                                                           .arg(frame.areaOf(control).width())
+                                                           .arg(frame.areaOf(control).height())));
+    }
+    QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
+    QVERIFY(Screens::shoot(
+        &frame.window,
+        QStringLiteral("image_notice_output_%1_%2_%3.png").arg(screen, language, QString::number(window.width()))));
 }
 
 void TestImageToolNotices::noticeKeepsBesideTheSettings_data()

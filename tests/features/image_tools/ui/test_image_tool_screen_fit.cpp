@@ -12,8 +12,13 @@
 #include "core/theme/theme_renderer.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
+#include "features/image_tools/ui/pages/image_overlay/image_overlay_page.h"
+#include "features/image_tools/ui/pages/image_overlay/overlay_layer_list.h"
+#include "features/image_tools/ui/pages/image_overlay/overlay_preview.h"
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
+#include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
@@ -31,6 +36,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -121,6 +127,8 @@ private Q_SLOTS:
     void panelsFit();
     void stackedListShowsAFullRow_data();
     void stackedListShowsAFullRow();
+    void composePagesKeepTheirViews_data();
+    void composePagesKeepTheirViews();
     void oneLanguagePerScreen_data();
     void oneLanguagePerScreen();
     void compressResultsStartAtTop();
@@ -281,6 +289,77 @@ void TestImageToolScreenFit::stackedListShowsAFullRow()
     QWidget *first = cards.first();
     QTRY_VERIFY(first->isVisible());
     QCOMPARE(first->visibleRegion().boundingRect(), first->rect());
+}
+
+void TestImageToolScreenFit::composePagesKeepTheirViews_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("language");
+    // The page's part of a 1024 x 700 and a 1280 x 800 window, beside the sidebar.
+    for (const char *tool : {"overlay", "stitch"}) {
+        for (const QSize size : {QSize(766, 582), QSize(1022, 682)}) {
+            for (const char *language : {"zh_CN", "en_US"})
+                QTest::addRow("%s %dx%d %s", tool, size.width(), size.height(), language)
+                    << QString::fromLatin1(tool) << size << QString::fromLatin1(language);
+        }
+    }
+}
+
+// With the settings below the pictures, every heading shows whole and the
+// pictures keep room to be seen; the page scrolls rather than squeeze them.
+void TestImageToolScreenFit::composePagesKeepTheirViews()
+{
+    QFETCH(QString, tool);
+    QFETCH(QSize, size);
+    QFETCH(QString, language);
+    const std::unique_ptr<ProviderContainer> container = containerFor(language);
+    std::unique_ptr<QWidget> page;
+    QWidget *list = nullptr;
+    QWidget *preview = nullptr;
+    if (tool == QLatin1String("overlay")) {
+        auto *overlay = new ImageOverlayPage(*container);
+        page.reset(overlay);
+        waitForTask(overlay->addImageFiles(m_photos.mid(0, 3)));
+        list = overlay->layerList()->list()->viewport();
+        preview = overlay->findChild<OverlayPreview *>();
+    } else {
+        auto *stitch = new ImageStitchHorizontalPage(*container);
+        page.reset(stitch);
+        waitForTask(stitch->addImageFiles(m_photos.mid(0, 3)));
+        list = stitch->findChild<QWidget *>(MCPDebugKeys::stitchGridFrame());
+        preview = stitch->findChild<StitchPreviewBar *>();
+    }
+    page->resize(size);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(Screens::shoot(
+        page.get(),
+        QStringLiteral("fit_%1_%2x%3_%4.png").arg(tool).arg(size.width()).arg(size.height()).arg(language)));
+    QVERIFY(list && preview);
+    QVERIFY2(list->height() >= 100, qPrintable(QString::number(list->height())));
+    QVERIFY2(preview->height() >= 160, qPrintable(QString::number(preview->height())));
+    QStringList cut;
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(page.get()) || label->text().isEmpty() || label->width() <= 0)
+            continue;
+        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                      : label->minimumSizeHint().height();
+        if (label->height() < needed)
+            cut << QStringLiteral("'%1' %2 of %3").arg(label->text()).arg(label->height()).arg(needed);
+        // Nor cut by a box it lies in, up to the view that scrolls it.
+        QRect shown = label->rect();
+        for (QWidget *up = label->parentWidget(); up && !qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+             up = up->parentWidget()) {
+            shown &= QRect(label->mapFrom(up, QPoint()), up->size());
+            if (up == page.get())
+                break;
+        }
+        if (shown.height() < label->height())
+            cut << QStringLiteral("'%1' shows %2 of %3").arg(label->text()).arg(shown.height()).arg(label->height());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
 }
 
 void TestImageToolScreenFit::oneLanguagePerScreen_data()

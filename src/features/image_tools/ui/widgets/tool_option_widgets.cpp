@@ -3,6 +3,7 @@
 #include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/theme/theme_renderer.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/widgets/output_folder_row.h"
@@ -117,11 +118,16 @@ OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeDa
         return QStringLiteral("QPushButton { border: 1px solid %1; %5 padding: 6px 12px; background: transparent;"
                               " color: %2; }"
                               "QPushButton:checked { background: %3; color: %4; }")
-            .arg(cssColor(theme.colorScheme.outline), cssColor(theme.colorScheme.onSurface),
-                 cssColor(theme.colorScheme.secondaryContainer), cssColor(theme.colorScheme.onSecondaryContainer),
-                 first ? QStringLiteral("border-top-left-radius: 8px; border-bottom-left-radius: 8px;")
-                       : QStringLiteral("border-left: none; border-top-right-radius: 8px;"
-                                        " border-bottom-right-radius: 8px;"));
+                   .arg(cssColor(theme.colorScheme.outline), cssColor(theme.colorScheme.onSurface),
+                        cssColor(theme.colorScheme.secondaryContainer),
+                        cssColor(theme.colorScheme.onSecondaryContainer),
+                        first ? QStringLiteral("border-top-left-radius: 8px; border-bottom-left-radius: 8px;")
+                              : QStringLiteral("border-left: none; border-top-right-radius: 8px;"
+                                               " border-bottom-right-radius: 8px;"))
+               // This sheet hides the application's ring: the segment rings itself,
+               // the label kept in place.
+               + ThemeRenderer::outlinedFocusRing(theme, QStringLiteral("QPushButton:focus"))
+               + QStringLiteral("QPushButton:focus { padding: 5px 11px; }");
     };
     m_same = new QPushButton(
         i18n::tr(&container, QStringLiteral("image_tools.common.same_directory"), QStringLiteral("原目录")), this);

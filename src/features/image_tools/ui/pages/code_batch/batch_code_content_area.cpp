@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
 
 #include "core/debug/keys/image_tools.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -108,6 +109,8 @@ void BatchCodeContentArea::buildProgress()
     box->addWidget(m_failedText);
     m_column->addSpacing(8);
     m_column->addWidget(m_progress);
+    // The run's outcome stays readable under its notice.
+    AppFeedbackListener::keepClearOfNotices(m_progress);
 }
 
 BatchCodeContentArea::~BatchCodeContentArea() = default;

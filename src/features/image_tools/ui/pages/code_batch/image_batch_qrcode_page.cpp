@@ -111,8 +111,7 @@ QWidget *ImageBatchQrcodePage::buildOutputSection()
         new OutputFolderRow(m_theme, qrText(m_container, "image_tools.common.select_output_dir", "选择输出目录"));
     connect(m_folder, &QPushButton::clicked, this, [this] { fireAndForget(selectOutputDir()); });
     m_folder->setObjectName(MCPDebugKeys::batchQrcodeFolderRow());
-    return new SettingsSection(m_theme, qrText(m_container, "image_tools.common.output_settings", "输出设置"),
-                               QStringLiteral("output"), {m_size, m_format, m_folder});
+    return codeOutputSection(m_container, m_theme, {m_size}, {m_format, m_folder});
 }
 
 void ImageBatchQrcodePage::refresh()

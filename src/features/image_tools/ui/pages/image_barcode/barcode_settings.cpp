@@ -132,6 +132,5 @@ QWidget *BarcodeSettings::styleSection()
 
 QWidget *BarcodeSettings::outputSection(QWidget *button)
 {
-    return new SettingsSection(m_theme, qrText(m_container, "image_tools.common.output_settings", "输出设置"),
-                               QStringLiteral("output"), {m_format, m_folder, button});
+    return codeOutputSection(m_container, m_theme, {}, {m_format, m_folder, button});
 }

@@ -6,7 +6,6 @@
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
-#include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
@@ -84,8 +83,7 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
     connect(m_panel, &OverlaySettingsPanel::opacityChanged, this, &ImageOverlayPage::setOpacityPercent);
     connect(m_panel, &OverlaySettingsPanel::selectOutputDirRequested, this,
             [this] { fireAndForget(selectOutputDir()); });
-    auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel, StitchActions::sidePanelOptions(), m_views);
-    m_views->addWidget(body);
+    m_views->addWidget(StitchActions::sidePanelBody(buildWorkingArea(), m_panel, m_views));
     column->addWidget(m_views, 1);
 
     m_bottomInfo = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary);

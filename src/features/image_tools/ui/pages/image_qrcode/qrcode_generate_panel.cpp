@@ -1,7 +1,6 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_generate_panel.h"
 
 #include "core/debug/keys/image_tools.h"
-#include "core/feedback/app_feedback_listener.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
@@ -185,13 +184,8 @@ QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, c
     m_save->setObjectName(MCPDebugKeys::qrcodeSave());
     m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_save->setMinimumHeight(44);
-    // The notice of a save shows while the button, and the format and folder
-    // to save again with, are still in view.
-    for (QWidget *control : std::initializer_list<QWidget *>{m_format, m_folder, m_save})
-        AppFeedbackListener::keepClearOfNotices(control);
     connect(m_save, &QPushButton::clicked, this, &QrcodeGeneratePanel::saveRequested);
-    return new SettingsSection(theme, qrText(container, "image_tools.common.output_settings", "输出设置"),
-                               QStringLiteral("output"), {m_size, m_format, m_folder, m_save});
+    return codeOutputSection(container, theme, {m_size}, {m_format, m_folder, m_save});
 }
 
 void QrcodeGeneratePanel::setState(const QrcodeGenerateState &state, const QImage &logo, bool logoLoading)

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
 
 #include "core/debug/keys/image_tools.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/icons/app_icons.h"
@@ -245,4 +246,13 @@ void QrcodeLogoSection::setLogo(const std::optional<QString> &path, const QImage
     }
     m_size->setVisible(path.has_value());
     m_size->setValue(fraction * 100);
+}
+
+SettingsSection *codeOutputSection(ProviderContainer &container, const ThemeData &theme, const QList<QWidget *> &above,
+                                   const QList<QWidget *> &keptInView)
+{
+    for (QWidget *control : keptInView)
+        AppFeedbackListener::keepClearOfNotices(control);
+    return new SettingsSection(theme, qrText(container, "image_tools.common.output_settings", "输出设置"),
+                               QStringLiteral("output"), above + keptInView);
 }

@@ -20,6 +20,12 @@ class TappableCard;
 // Settings sections of the QR code pages. Like the tiles they hold no
 // setting: the page passes its values in and stores what the callbacks report.
 
+// The output settings of the QR code and barcode pages: the tiles above, then
+// the format, folder and save controls, which a notice of a save or run
+// leaves in view to go again with.
+SettingsSection *codeOutputSection(ProviderContainer &container, const ThemeData &theme, const QList<QWidget *> &above,
+                                   const QList<QWidget *> &keptInView);
+
 // Foreground and background colour tiles.
 class QrcodeStyleSection final : public QWidget
 {

@@ -9,6 +9,7 @@
 #include "core/raster/raster_transform.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/theme/theme_renderer.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/picture_failure_text.h"
@@ -154,8 +155,10 @@ QWidget *ImageRotatePage::buildPreviewArea()
             QStringLiteral(
                 "QPushButton { background: rgba(255,255,255,25); color: rgba(255,255,255,178); border-radius: 8px; "
                 "padding: 8px 12px; border: none; }"
-                "QPushButton:checked { background: %1; color: %2; border: 1px solid %2; }")
-                .arg(cssColor(withOpacity(m_theme.colorScheme.primary, 0.3)), cssColor(m_theme.colorScheme.primary)));
+                "QPushButton:checked { background: %1; color: %2; border: 1px solid %2; }"
+                "QPushButton:focus { padding: 6px 10px; }")
+                .arg(cssColor(withOpacity(m_theme.colorScheme.primary, 0.3)), cssColor(m_theme.colorScheme.primary))
+            + ThemeRenderer::outlinedFocusRing(m_theme, QStringLiteral("QPushButton:focus")));
         quickRow->addWidget(button);
         m_quickActions << button;
     }

@@ -6,7 +6,6 @@
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
-#include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/dialogs/dialog_await.h"
@@ -109,8 +108,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
             change([](StitchSettings &s, int quality) { s.quality = quality; }));
     connect(m_panel, &StitchSettingsPanel::selectOutputDirRequested, this,
             [this] { fireAndForget(selectOutputDir()); });
-    auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel, StitchActions::sidePanelOptions(), m_views);
-    m_views->addWidget(body);
+    m_views->addWidget(StitchActions::sidePanelBody(buildWorkingArea(), m_panel, m_views));
     column->addWidget(m_views, 1);
 
     m_bottomInfo = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary);

@@ -10,6 +10,7 @@
 #include "core/state/providers.h"
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_stitch_service.h"
@@ -139,7 +140,14 @@ AdaptiveSidePanelOptions StitchActions::sidePanelOptions()
             .maxSidePanelWidth = 380,
             .sidePanelWidthFactor = 0.3,
             .gap = 0,
-            .stackedSidePanelMaxHeight = 380};
+            .stackedSidePanelMaxHeight = 380,
+            // The toolbar, a row of pictures or layers and the preview.
+            .stackedPrimaryMinHeight = 420};
+}
+
+QWidget *StitchActions::sidePanelBody(QWidget *workingArea, QWidget *panel, QWidget *parent)
+{
+    return toolScrollArea(new AdaptiveSidePanelLayout(workingArea, panel, sidePanelOptions()), parent);
 }
 
 QStringList StitchActions::scanFolderForImages(const QString &folder)

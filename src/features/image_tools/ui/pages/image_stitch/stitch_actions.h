@@ -15,6 +15,7 @@
 
 class ImageDropZone;
 class ProviderContainer;
+class QWidget;
 
 // What the stitch and overlay pages ask of pickers, files and the stitch
 // service. The plain functions block: run them through runInBackground.
@@ -40,6 +41,9 @@ public:
     static std::optional<StitchImageItem> loadImageItem(const QString &path);
     // Where the pages' settings panel sits beside or below the pictures.
     static AdaptiveSidePanelOptions sidePanelOptions();
+    // The pictures with the settings panel beside or below them, in a
+    // scroller that a window too short for both scrolls.
+    static QWidget *sidePanelBody(QWidget *workingArea, QWidget *panel, QWidget *parent);
 
     // What the service is asked to join: the pictures in order, the page's settings.
     static ImageStitchRequest stitchRequest(const QList<StitchImageItem> &images, const StitchSettings &settings,

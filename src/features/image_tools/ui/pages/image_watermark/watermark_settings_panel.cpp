@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -355,6 +356,9 @@ QWidget *WatermarkSettingsPanel::buildOutputSection()
     connect(m_suffix, &ControlledSettingTextField::textChanged, this,
             [this](const QString &value) { change([value](WatermarkSettings &s) { s.suffix = value; }); });
     m_suffix->setObjectName(MCPDebugKeys::watermarkSuffixField());
+    // A notice of the written file leaves where the next one goes in view.
+    for (QWidget *control : std::initializer_list<QWidget *>{m_output, m_suffix})
+        AppFeedbackListener::keepClearOfNotices(control);
     return new SettingsSection(
         m_theme,
         i18n::tr(&m_container, QStringLiteral("image_tools.common.output_settings"), QStringLiteral("输出设置")),
