@@ -140,6 +140,14 @@ double contrast(const QColor &a, const QColor &b)
     return std::max(la, lb) / std::min(la, lb);
 }
 
+bool showsWhole(const QLabel *label)
+{
+    const QSize needed = label->wordWrap()
+                             ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
+                             : label->sizeHint();
+    return needed.width() <= label->width() && needed.height() <= label->height();
+}
+
 int bandsAcrossLeftEdge(QWidget *window, QWidget *control)
 {
     const QImage image = window->grab().toImage();

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QColor;
+class QLabel;
 class QWidget;
 
 // What page tests share to render a screen the way a user sees it: the host's
@@ -37,6 +38,9 @@ bool shoot(QWidget *widget, const QString &name);
 // The texts a user reads: visible labels, buttons and placeholders.
 QStringList visibleTexts(QWidget *root);
 bool hasHan(const QString &text);
+// Whether the label has the room its text needs: its line, or at its width
+// every word and the height of the wrapped lines.
+bool showsWhole(const QLabel *label);
 
 // The contrast ratio of two colours: 1 (none) to 21.
 double contrast(const QColor &a, const QColor &b);

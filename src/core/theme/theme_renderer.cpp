@@ -39,7 +39,9 @@ QString focusRingSheet(const ThemeData &theme, int paddingY, int paddingX)
     QString out;
     const QColor ring = ThemeRenderer::focusRingColor(theme);
     const int ringWidth = focusRingWidth(theme);
-    out += QStringLiteral("QPushButton:focus { border: %1px solid %2; }\n").arg(ringWidth).arg(css(ring));
+    // The border is the ring; Qt's own focus frame round the label would be a second one.
+    out +=
+        QStringLiteral("QPushButton:focus { border: %1px solid %2; outline: none; }\n").arg(ringWidth).arg(css(ring));
     // A filled button's ring would melt into a fill of its colour, and one in
     // the on-colour into a white bar: the fill draws back from the ring instead
     // (a fill clipped to the padding is inset by half the border), so the
@@ -162,7 +164,7 @@ QString ThemeRenderer::outlinedFocusRing(const ThemeData &theme, const QString &
 
 QString ThemeRenderer::filledFocusRing(const ThemeData &theme, const QString &focused)
 {
-    return QStringLiteral("%1 { border: %2px solid %3; background-clip: padding; }")
+    return QStringLiteral("%1 { border: %2px solid %3; background-clip: padding; outline: none; }")
         .arg(focused)
         .arg(2 * focusRingWidth(theme))
         .arg(css(focusRingColor(theme)));

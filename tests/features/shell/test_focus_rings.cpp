@@ -1,5 +1,7 @@
 #include "core/debug/keys/image_tools.h"
 #include "core/navigation/navigator.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_renderer.h"
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
@@ -11,6 +13,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -26,6 +29,8 @@ private Q_SLOTS:
     void everyStopShowsARing();
     void toolPageStopsShowARing_data();
     void toolPageStopsShowARing();
+    void filledButtonShowsOneRing_data();
+    void filledButtonShowsOneRing();
 };
 
 namespace {
@@ -88,6 +93,26 @@ QWidget *openImageToolWithPicture(ShellHarness &harness, FakePlatform &platform,
     return QTest::qWaitFor([&] { return (!select || !select->isVisible()) && !page->graphicsEffect(); }, 10000)
                ? page
                : nullptr;
+}
+
+// Where the inside of a focused button differs from the same button without
+// the focus: the focus shows only as the ring at its edge, so the fill and
+// the label, which stays put, are the same. Qt's own focus frame round the
+// label would show here.
+QStringList marksInsideTheFill(const QImage &focused, const QImage &plain, double scale)
+{
+    QStringList marks;
+    const int insetX = int(12 * scale);
+    const int insetY = int(6 * scale);
+    for (int y = insetY; y < focused.height() - insetY; ++y) {
+        for (int x = insetX; x < focused.width() - insetX; ++x) {
+            const QColor a = focused.pixelColor(x, y);
+            const QColor b = plain.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 6)
+                marks << QStringLiteral("(%1,%2) %3/%4").arg(x).arg(y).arg(a.name(), b.name());
+        }
+    }
+    return marks.mid(0, 12);
 }
 
 } // namespace
@@ -166,6 +191,56 @@ void TestFocusRings::toolPageStopsShowARing()
     for (const QString &fault : faults)
         qInfo("%s", qPrintable(fault));
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 stops show no ring").arg(faults.size())));
+}
+
+void TestFocusRings::filledButtonShowsOneRing_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("variant");
+    for (const bool dark : {false, true}) {
+        const char *theme = dark ? "dark" : "light";
+        // The application's filled and danger buttons, and one whose own
+        // sheet takes the filled ring back.
+        for (const char *variant : {"filled", "danger", "own"})
+            QTest::addRow("%s %s", variant, theme) << dark << QString::fromLatin1(variant);
+    }
+}
+
+// A focused filled button shows the one ring round its fill and nothing
+// inside it.
+void TestFocusRings::filledButtonShowsOneRing()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, variant);
+    Screens::applyLook(dark);
+    const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("A"), &window);
+    auto *button = new QPushButton(QStringLiteral("Start"), &window);
+    button->setMinimumWidth(160);
+    const ThemeData &theme = ThemeContextX::of(&window);
+    if (variant == QLatin1String("own")) {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: #ffffff; border: none;"
+                                             " border-radius: 10px; padding: 6px 18px; }")
+                              + ThemeRenderer::filledFocusRing(theme, QStringLiteral("QPushButton:focus")));
+    } else {
+        button->setProperty("variant", variant);
+    }
+    row->addWidget(before);
+    row->addWidget(button);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    const QImage focused = button->grab().toImage();
+    button->clearFocus();
+    const QImage plain = button->grab().toImage();
+    QCOMPARE(focused.size(), plain.size());
+    const QStringList marks = marksInsideTheFill(focused, plain, double(focused.width()) / button->width());
+    QVERIFY2(marks.isEmpty(), qPrintable(marks.join(QLatin1Char(' '))));
 }
 
 #include "test_focus_rings.moc"

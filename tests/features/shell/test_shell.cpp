@@ -20,6 +20,7 @@
 #include "core/debug/keys/translation.h"
 #include "core/debug/keys/video_tools.h"
 #include "core/debug/keys/voice_production.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/app_log_service.h"
@@ -129,6 +130,8 @@ private Q_SLOTS:
     void failingPageShowsErrorPanel();
     void languageSwitchRelabels();
     void homeFiltersTiles();
+    void quickActionTextsShowWhole_data();
+    void quickActionTextsShowWhole();
     void userMenuSignedOut();
     void finishedGroupsShowOnThreeTicks();
     void screenshots_data();
@@ -600,6 +603,73 @@ void TestShell::homeFiltersTiles()
     // A tile opens its route.
     QTest::mouseClick(home->findChild<QWidget *>(MCPDebugKeys::homeFeatureConvert()), Qt::LeftButton);
     QCOMPARE(harness.router().location().path, QStringLiteral("/convert"));
+}
+
+void TestShell::quickActionTextsShowWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    for (const QString &language : Screens::languageTags()) {
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)})
+            QTest::addRow("%s %dx%d", qPrintable(language), size.width(), size.height()) << language << size;
+    }
+}
+
+// The home page's tiles show their title on one line and their description
+// whole, and the image catalogue's quick actions their labels, in every
+// language at the usual window sizes.
+void TestShell::quickActionTextsShowWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    ShellHarness harness(size, false, {}, language);
+    QWidget *home = harness.router().currentPage();
+    QCOMPARE(home->objectName(), MCPDebugKeys::homePage());
+    QTRY_COMPARE(visibleTiles(home).size(), 4);
+    QCoreApplication::processEvents();
+    for (QWidget *tile : visibleTiles(home)) {
+        QFont title = tile->font();
+        title.setPixelSize(18);
+        title.setWeight(QFont::Bold);
+        QFont body = tile->font();
+        body.setPixelSize(13);
+        // The texts sit 24 inside the sides, the title 92 down on a line of
+        // at least 28, the description 4 below it, 12 clear of the bottom.
+        const int room = tile->width() - 48;
+        const auto wrapped = [room](const QFont &font, const QString &text) {
+            return QFontMetrics(font).boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text);
+        };
+        const QRect titleBox = wrapped(title, tile->accessibleName());
+        const QRect text = wrapped(body, tile->accessibleDescription());
+        const QString where = tile->objectName();
+        QVERIFY2(!tile->accessibleDescription().isEmpty(), qPrintable(where));
+        QVERIFY2(titleBox.width() <= room && text.width() <= room, qPrintable(where));
+        QVERIFY2(92 + std::max(28, titleBox.height()) + 4 + text.height() + 12 <= tile->height(),
+                 qPrintable(QStringLiteral("%1: %2 + %3 in %4")
+                                .arg(where)
+                                .arg(titleBox.height())
+                                .arg(text.height())
+                                .arg(tile->height())));
+    }
+    QVERIFY(Screens::shoot(harness.app.get(), QStringLiteral("home_%1_%2.png").arg(language).arg(size.width())));
+
+    harness.router().go(QStringLiteral("/image-tools"));
+    QTRY_COMPARE(harness.router().location().path, QStringLiteral("/image-tools"));
+    for (const char *id : {"compress", "resize", "watermark", "convert"}) {
+        const QString key = MCPDebugKeys::imageToolQuickAction(QString::fromLatin1(id));
+        QWidget *card = nullptr;
+        QTRY_VERIFY((card = harness.router().currentPage()->findChild<QWidget *>(key)) && card->isVisible());
+        QLabel *label = nullptr;
+        for (QLabel *each : card->findChildren<QLabel *>()) {
+            if (!each->text().isEmpty())
+                label = each;
+        }
+        QVERIFY(label);
+        QVERIFY2(Screens::showsWhole(label), qPrintable(key + QLatin1Char(' ') + label->text()));
+        QVERIFY2(card->rect().contains(label->geometry()), qPrintable(key));
+    }
+    QVERIFY(Screens::shoot(harness.app.get(),
+                           QStringLiteral("image_tools_quick_%1_%2.png").arg(language).arg(size.width())));
 }
 
 void TestShell::userMenuSignedOut()

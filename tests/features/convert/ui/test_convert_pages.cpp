@@ -5,6 +5,7 @@
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_context_x.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "drop_events.h"
 #include "features/convert/domain/convert_capability_policy.h"
@@ -26,8 +27,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
@@ -59,6 +62,17 @@ QStringList batchStatuses(const BatchImageConvertPage &page)
     return texts;
 }
 
+// Whether the page shows the keyboard's ring just left of the grid's tile:
+// inside the grid, where the first column's would be cut off.
+bool batchRingsTile(QWidget *page, BatchImageFileGrid *grid, int row, const QColor &ring)
+{
+    const int half = BatchImageFileGrid::kTileGap / 2;
+    const QRect cell = grid->view()->visualRect(grid->view()->model()->index(row, 0));
+    const QRect tile(grid->view()->viewport()->mapTo(page, cell.topLeft() + QPoint(half, half)),
+                     cell.size() - QSize(2 * half, 2 * half));
+    return ConvertScreens::ringsLeftOf(page, tile, half, ring);
+}
+
 } // namespace
 
 class TestConvertPages final : public QObject
@@ -85,6 +99,8 @@ private Q_SLOTS:
     void batchCreatesFolderAndFollowsSettings();
     void batchFolderGoneEndsTheRun();
     void batchManyEntriesStayLight();
+    void batchGridFromTheKeyboard_data();
+    void batchGridFromTheKeyboard();
 
 private:
     FakePlatform m_platform;
@@ -689,6 +705,60 @@ void TestConvertPages::batchManyEntriesStayLight()
     const QRect last = grid->view()->visualRect(page.model()->index(4999));
     QVERIFY(last.bottom() <= grid->view()->height());
     QVERIFY(last.top() > grid->view()->height() - 2 * (grid->tileSize().height() + 12));
+}
+
+void TestConvertPages::batchGridFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// The grid Tab reaches is named by the title a user reads, rings its
+// current tile, whole, and Space on a converted entry opens its output as a
+// click on its open button does.
+void TestConvertPages::batchGridFromTheKeyboard()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QStringList files{Fixtures::write(dir, QStringLiteral("a.png"), smallPng()),
+                            Fixtures::write(dir, QStringLiteral("b.png"), smallPng(1)),
+                            Fixtures::write(dir, QStringLiteral("c.png"), smallPng(2))};
+    ProviderContainer container(Screens::languageOverrides(language));
+    BatchImageConvertPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.dropFiles(files);
+    m_platform.filePicker->answers.push_back({out.path()});
+    waitForTask(page.pickOutputFolder());
+    waitForTask(page.start());
+    BatchImageFileGrid *grid = page.grid();
+    QTRY_VERIFY(!grid->openButtonRect(1).isEmpty());
+
+    QListView *view = grid->view();
+    view->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(face);
+    const QString name = face->text(QAccessible::Name);
+    QVERIFY2(!name.isEmpty() && Screens::visibleTexts(&page).contains(name), qPrintable(name));
+    const ThemeData theme = ThemeContextX::of(view);
+    const QColor ring = theme.desktopInteraction ? theme.desktopInteraction->focusRing : theme.colorScheme.primary;
+    QCOMPARE(view->currentIndex().row(), 0);
+    // The first column's ring is inside the grid, not cut off by it.
+    QTRY_VERIFY(batchRingsTile(&page, grid, 0, ring));
+    QVERIFY(!batchRingsTile(&page, grid, 1, ring));
+    QTest::keyClick(view, Qt::Key_Right);
+    QTRY_VERIFY(batchRingsTile(&page, grid, 1, ring));
+    QVERIFY(!batchRingsTile(&page, grid, 0, ring));
+    const qsizetype opened = m_platform.opener->openedFiles.size();
+    QTest::keyClick(view, Qt::Key_Space);
+    QTRY_COMPARE(m_platform.opener->openedFiles.size(), opened + 1);
+    QCOMPARE(m_platform.opener->openedFiles.last(), page.files().at(1).outputPath.value_or(QString()));
+    QVERIFY(Screens::shoot(&page, QStringLiteral("convert_batch_keyboard_%1.png").arg(language)));
 }
 
 APP_TEST(TestConvertPages)

@@ -137,18 +137,7 @@ void analyseFiles(FormatDetectionPage &page)
 // colour in the gap left of the tile, half way down.
 bool detectionRingsTile(const FormatDetectionPage &page, int row, const QColor &ring)
 {
-    QListView *view = detectionGridView(page);
-    const QImage image = view->viewport()->grab().toImage();
-    const QRect tile = detectionTileRect(page, row);
-    const double scale = double(image.width()) / std::max(1, view->viewport()->width());
-    for (int x = tile.left() - 6; x < tile.left(); ++x) {
-        const QColor pixel = image.pixelColor(int(std::max(0, x) * scale), int(tile.center().y() * scale));
-        if (std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green())
-                + std::abs(pixel.blue() - ring.blue())
-            < 60)
-            return true;
-    }
-    return false;
+    return ConvertScreens::ringsLeftOf(detectionGridView(page)->viewport(), detectionTileRect(page, row), 6, ring);
 }
 
 ResponsiveDialog *detectionFixDialog(QWidget *page)

@@ -133,13 +133,8 @@ void TestDocumentToolScreens::catalogueCardsShowWholeLines()
         for (const char *name : {"tool_card_title", "tool_card_description"}) {
             auto *label = card->findChild<QLabel *>(QString::fromLatin1(name));
             QVERIFY(label);
-            // A wrapping label needs the height of its text at its width.
-            const QSize needed = label->wordWrap()
-                                     ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
-                                     : label->sizeHint();
             const QString where = card->objectName() + QLatin1Char(' ') + QString::fromLatin1(name);
-            QVERIFY2(needed.height() <= label->height(), qPrintable(where));
-            QVERIFY2(needed.width() <= label->width(), qPrintable(where));
+            QVERIFY2(Screens::showsWhole(label), qPrintable(where));
             QVERIFY2(label->text().count(QLatin1Char('\n')) <= 1, qPrintable(where));
         }
     }

@@ -306,6 +306,8 @@ void ImageToolsPage::refresh()
         const QString name = i18n::tr(&m_container, action.key, action.fallback);
         card->setAccessibleName(name);
         auto *label = makeTextLabel(name, m_theme.textTheme.bodyMedium, scheme.onSurface, card);
+        // Longer labels take a second line rather than lose their end.
+        label->setWordWrap(true);
         cardRow->addWidget(label, 1);
         m_quickRow->addWidget(card);
         m_quickCards << card;

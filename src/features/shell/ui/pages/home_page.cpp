@@ -56,6 +56,13 @@ public:
 
     const HomeFeatureItem &item() const { return m_item; }
 
+    // The height that shows the whole title and description at this width.
+    int heightForWidth(int width) const override
+    {
+        const int room = std::max(1, width - 2 * kInset);
+        return descriptionTop(room) + wrappedHeight(bodyFont(), room, m_description) + kBottom;
+    }
+
     void setContent(const QString &title, const QString &description, const QColor &accent, const ThemeData &theme)
     {
         m_title = title;
@@ -63,6 +70,7 @@ public:
         m_accent = accent;
         m_theme = theme;
         setAccessibleName(title);
+        setAccessibleDescription(description);
         update();
     }
 
@@ -89,19 +97,15 @@ protected:
         iconPath.addRoundedRect(iconBox, 14, 14);
         painter.fillPath(iconPath, withOpacity(m_accent, 0.14));
         painter.drawPixmap(QPointF(iconBox.x() + 12, iconBox.y() + 12), AppIcons::pixmap(m_item.icon, m_accent, 28));
-        QFont titleFont = font();
-        titleFont.setPixelSize(18);
-        titleFont.setWeight(QFont::Bold);
-        painter.setFont(titleFont);
+        const int room = std::max(1, width() - 2 * kInset);
+        painter.setFont(titleFont());
         painter.setPen(m_theme.colorScheme.onSurface);
-        const QRectF titleRect(24, 92, width() - 48, 28);
-        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(m_title, Qt::ElideRight, int(titleRect.width())));
-        QFont bodyFont = font();
-        bodyFont.setPixelSize(13);
-        painter.setFont(bodyFont);
+        painter.drawText(QRect(kInset, kTitleTop, room, descriptionTop(room) - kTitleGap - kTitleTop),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_title);
+        painter.setFont(bodyFont());
         painter.setPen(m_theme.colorScheme.onSurfaceVariant);
-        painter.drawText(QRectF(24, 124, width() - 48, std::max(0, height() - 124 - 12)),
+        const int top = descriptionTop(room);
+        painter.drawText(QRect(kInset, top, room, std::max(0, height() - top - kBottom)),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_description);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -118,6 +122,35 @@ protected:
     }
 
 private:
+    static constexpr int kInset = 24;
+    static constexpr int kTitleTop = 92;
+    static constexpr int kTitleLine = 28;
+    static constexpr int kTitleGap = 4;
+    static constexpr int kBottom = 12;
+
+    QFont titleFont() const
+    {
+        QFont title = font();
+        title.setPixelSize(18);
+        title.setWeight(QFont::Bold);
+        return title;
+    }
+    QFont bodyFont() const
+    {
+        QFont body = font();
+        body.setPixelSize(13);
+        return body;
+    }
+    static int wrappedHeight(const QFont &font, int width, const QString &text)
+    {
+        return QFontMetrics(font).boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height();
+    }
+    // A title too long for one line takes a second, and the description moves down.
+    int descriptionTop(int room) const
+    {
+        return kTitleTop + std::max(kTitleLine, wrappedHeight(titleFont(), room, m_title)) + kTitleGap;
+    }
+
     HomeFeatureItem m_item;
     QString m_title;
     QString m_description;
@@ -125,7 +158,8 @@ private:
     ThemeData m_theme;
 };
 
-// Tiles laid out at the widths the grid rules give, 20 apart.
+// Tiles laid out at the widths the grid rules give, 20 apart, at the grid's
+// shape or taller where a title or a description needs more lines.
 class HomeTileGrid final : public QWidget
 {
 public:
@@ -157,7 +191,10 @@ private:
         const HomeGridMetrics metrics = homeGridMetrics(width);
         const int columns = std::max(1, int(std::ceil((width + 20.0) / (metrics.maxTileWidth + 20.0))));
         const double tileWidth = (width - 20.0 * (columns - 1)) / columns;
-        const double tileHeight = tileWidth / metrics.aspectRatio;
+        // The tiles' shape, or taller where a description needs the room.
+        double tileHeight = tileWidth / metrics.aspectRatio;
+        for (const HomeFeatureTile *tile : m_tiles)
+            tileHeight = std::max(tileHeight, double(tile->heightForWidth(int(tileWidth))));
         for (qsizetype i = 0; place && i < m_tiles.size(); ++i) {
             const int row = int(i) / columns;
             const int column = int(i) % columns;

@@ -112,8 +112,10 @@ void BatchImageConvertPage::buildFileList(QWidget *content, QVBoxLayout *column)
     connect(m_listArea, &FileDropArea::dragLeft, this, [this] { setListHover(false); });
     frameColumn->addWidget(m_listArea);
     auto *areaColumn = new QVBoxLayout(m_listArea);
-    areaColumn->setContentsMargins(16, 16, 16, 16);
-    areaColumn->setSpacing(12);
+    // The tiles' half gap completes the margin.
+    const int half = BatchImageFileGrid::kTileGap / 2;
+    areaColumn->setContentsMargins(16 - half, 16, 16 - half, 16 - half);
+    areaColumn->setSpacing(12 - half);
     m_listHint =
         makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, m_listArea);
     m_listHint->setObjectName(MCPDebugKeys::batchImageListHint());

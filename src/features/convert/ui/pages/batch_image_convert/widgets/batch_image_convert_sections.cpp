@@ -4,11 +4,13 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/focus/tile_focus_ring.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_models.h"
 
 #include <QtGui/QHelpEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -16,6 +18,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
@@ -25,15 +28,16 @@
 
 namespace {
 
-constexpr int kGap = 12;
+constexpr int kGap = BatchImageFileGrid::kTileGap;
 constexpr double kMaxTileWidth = 320;
 constexpr double kAspect = 2.8;
 constexpr int kOpenSide = 28;
 
-// The tile inside its grid cell (the cell holds the gap right and below).
+// The tile inside its grid cell: the cell holds half the gap on each side,
+// where the keyboard's ring is drawn.
 QRect tileRect(const QRect &cell)
 {
-    return cell.adjusted(0, 0, -kGap, -kGap);
+    return cell.adjusted(kGap / 2, kGap / 2, -kGap / 2, -kGap / 2);
 }
 
 QRect openRectIn(const QRect &tile)
@@ -112,6 +116,8 @@ public:
             painter->drawEllipse(button);
             painter->drawPixmap(QRect(button.center().x() - 8, button.center().y() - 8, 18, 18), m_open);
         }
+        if (option.state & QStyle::State_HasFocus)
+            paintTileFocusRing(painter, m_theme, tile, 12);
         painter->restore();
     }
 
@@ -310,7 +316,7 @@ BatchImageFileGrid::BatchImageFileGrid(ProviderContainer &container, const Theme
 {
     setObjectName(MCPDebugKeys::batchImageFileGrid());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // Placed by hand, not by a layout: the view is one gap wider than the grid.
+    // Placed by hand, not by a layout: the view is one pixel wider than the grid.
     m_empty =
         makeTextLabel(i18n::tr(&container, QStringLiteral("convert_tools.batch.empty"), QStringLiteral("暂无文件")),
                       theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, this);
@@ -318,6 +324,9 @@ BatchImageFileGrid::BatchImageFileGrid(ProviderContainer &container, const Theme
     m_empty->setAlignment(Qt::AlignCenter);
     m_view = new QListView(this);
     m_view->setObjectName(MCPDebugKeys::batchImageGridView());
+    // Read by the title above the list.
+    m_view->setAccessibleName(
+        i18n::tr(&container, QStringLiteral("convert_tools.batch.title"), QStringLiteral("批量图片转换")));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setViewMode(QListView::ListMode);
     m_view->setFlow(QListView::LeftToRight);
@@ -338,6 +347,7 @@ BatchImageFileGrid::BatchImageFileGrid(ProviderContainer &container, const Theme
         i18n::tr(&container, QStringLiteral("convert_tools.batch.open_output"), QStringLiteral("打开输出文件")),
         m_view));
     m_view->setModel(m_model);
+    m_view->installEventFilter(this);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { relayout(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { relayout(); });
@@ -348,14 +358,19 @@ BatchImageFileGrid::~BatchImageFileGrid() = default;
 
 int BatchImageFileGrid::columnsFor(int width) const
 {
-    return std::max(1, int(std::ceil((width + kGap) / (kMaxTileWidth + kGap))));
+    return std::max(1, int(std::ceil(width / (kMaxTileWidth + kGap))));
+}
+
+// The cells fill the width; each holds its tile and half the gap around it.
+QSize BatchImageFileGrid::cellSizeFor(int width) const
+{
+    const int cellWidth = std::max(kGap + 1, std::max(1, width) / columnsFor(width));
+    return {cellWidth, int(std::lround((cellWidth - kGap) / kAspect)) + kGap};
 }
 
 QSize BatchImageFileGrid::tileSize() const
 {
-    const int width = std::max(1, this->width());
-    const int tileWidth = std::max(1, (width + kGap) / m_columns - kGap);
-    return {tileWidth, int(std::lround(tileWidth / kAspect))};
+    return cellSizeFor(width()) - QSize(kGap, kGap);
 }
 
 int BatchImageFileGrid::heightForWidth(int width) const
@@ -364,9 +379,7 @@ int BatchImageFileGrid::heightForWidth(int width) const
     if (rows == 0)
         return 240;
     const int columns = columnsFor(width);
-    const int tileWidth = std::max(1, (width + kGap) / columns - kGap);
-    const int cellHeight = int(std::lround(tileWidth / kAspect)) + kGap;
-    return ((rows + columns - 1) / columns) * cellHeight - kGap;
+    return ((rows + columns - 1) / columns) * cellSizeFor(width).height();
 }
 
 QRect BatchImageFileGrid::openButtonRect(int row) const
@@ -383,20 +396,35 @@ void BatchImageFileGrid::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
+bool BatchImageFileGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space or Enter on the keyboard's tile opens its output, as a click on
+    // its open button does.
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto *press = static_cast<QKeyEvent *>(event);
+        const int key = press->key();
+        const bool open = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        const QString openable = m_view->currentIndex().data(BatchImageListModel::OpenablePathRole).toString();
+        if (open && (press->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !openable.isEmpty()) {
+            Q_EMIT openRequested(openable);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void BatchImageFileGrid::relayout()
 {
     const bool empty = m_model->rowCount() == 0;
     m_empty->setVisible(empty);
     m_view->setVisible(!empty);
-    m_columns = columnsFor(std::max(1, width()));
-    const QSize tile = tileSize();
-    // The cell holds the gap; the view gets the row's width plus one gap so
-    // the last column fits exactly.
-    const QSize cell(tile.width() + kGap, tile.height() + kGap);
+    const int width = std::max(1, this->width());
+    m_columns = columnsFor(width);
+    const QSize cell = cellSizeFor(width);
     static_cast<BatchTileDelegate *>(m_view->itemDelegate())->setCell(cell);
     m_view->setGridSize(cell);
-    const int height = heightForWidth(std::max(1, width()));
+    const int height = heightForWidth(width);
     setFixedHeight(height);
-    m_empty->setGeometry(0, 0, width(), height);
-    m_view->setGeometry(0, 0, std::max(1, width()) + kGap, height + kGap);
+    m_empty->setGeometry(0, 0, width, height);
+    m_view->setGeometry(0, 0, width + 1, height);
 }

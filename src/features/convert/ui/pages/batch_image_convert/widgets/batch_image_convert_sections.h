@@ -48,13 +48,17 @@ private:
 
 // The entries as tiles of at most 320 wide, 2.8 times as wide as high, 12
 // apart, painted by a delegate from the model; the grid is as tall as its
-// rows (the page scrolls). An entry shows its open button once results are shown.
+// rows (the page scrolls). An entry shows its open button once results are
+// shown. The focused grid rings its current tile; Space or Enter opens its
+// output as the open button does.
 class BatchImageFileGrid final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BatchImageFileGrid)
 
 public:
+    static constexpr int kTileGap = 12;
+
     BatchImageFileGrid(ProviderContainer &container, const ThemeData &theme, BatchImageListModel *model,
                        QWidget *parent = nullptr);
     ~BatchImageFileGrid() override;
@@ -74,10 +78,12 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void relayout();
     int columnsFor(int width) const;
+    QSize cellSizeFor(int width) const;
 
     BatchImageListModel *m_model;
     QLabel *m_empty = nullptr;
