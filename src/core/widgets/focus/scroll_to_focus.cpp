@@ -33,6 +33,18 @@ protected:
 
 } // namespace
 
+void ScrollToFocus::showArea(QWidget *control, const QRect &area)
+{
+    for (QWidget *up = control->parentWidget(); up; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QScrollArea *>(up);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(control))
+            continue;
+        const QRect inContent(control->mapTo(scroll->widget(), area.topLeft()), area.size());
+        scroll->ensureVisible(inContent.center().x(), inContent.center().y(), inContent.width() / 2 + 8,
+                              inContent.height() / 2 + 8);
+    }
+}
+
 void ScrollToFocus::install(QCoreApplication *app)
 {
     installApplicationFilterOnce<ScrollToFocusFilter>(app, QStringLiteral("scroll_to_focus"));

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void batchManyEntriesStayLight();
     void batchGridFromTheKeyboard_data();
     void batchGridFromTheKeyboard();
+    void batchGridKeepsTheCurrentTileInView();
 
 private:
     FakePlatform m_platform;
@@ -759,6 +760,51 @@ void TestConvertPages::batchGridFromTheKeyboard()
     QTRY_COMPARE(m_platform.opener->openedFiles.size(), opened + 1);
     QCOMPARE(m_platform.opener->openedFiles.last(), page.files().at(1).outputPath.value_or(QString()));
     QVERIFY(Screens::shoot(&page, QStringLiteral("convert_batch_keyboard_%1.png").arg(language)));
+}
+
+// The grid grows with its files inside the page's scroll area: the arrows
+// that move its current tile scroll the page to keep that tile in view.
+void TestConvertPages::batchGridKeepsTheCurrentTileInView()
+{
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << Fixtures::write(dir, QStringLiteral("p%1.png").arg(i), smallPng(i % 3));
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    BatchImageConvertPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.dropFiles(files);
+    BatchImageFileGrid *grid = page.grid();
+    QListView *view = grid->view();
+    QTRY_COMPARE(view->model()->rowCount(), 40);
+    QScrollArea *scroll = nullptr;
+    for (QWidget *up = grid->parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(up);
+    QVERIFY(scroll);
+    view->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    const auto shown = [&] {
+        const QRect tile = view->visualRect(view->currentIndex());
+        const QRect onPage(view->viewport()->mapTo(&page, tile.topLeft()), tile.size());
+        const QRect port(scroll->viewport()->mapTo(&page, QPoint()), scroll->viewport()->size());
+        return port.contains(onPage);
+    };
+    QTRY_VERIFY(view->visualRect(view->currentIndex()).isValid());
+    // The page scrolls as far as the grid reaches.
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    for (int press = 0; press < 20; ++press) {
+        QTest::keyClick(view, Qt::Key_Down);
+        QVERIFY2(shown(), qPrintable(QStringLiteral("tile %1 out of view").arg(view->currentIndex().row())));
+    }
+    QVERIFY(view->currentIndex().row() > 10);
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+    for (int press = 0; press < 20; ++press) {
+        QTest::keyClick(view, Qt::Key_Up);
+        QVERIFY2(shown(), qPrintable(QStringLiteral("tile %1 out of view").arg(view->currentIndex().row())));
+    }
 }
 
 APP_TEST(TestConvertPages)

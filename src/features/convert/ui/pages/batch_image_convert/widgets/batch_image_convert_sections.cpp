@@ -4,11 +4,13 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/focus/scroll_to_focus.h"
 #include "core/widgets/focus/tile_focus_ring.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_models.h"
 
+#include <QtCore/QItemSelectionModel>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -348,6 +350,14 @@ BatchImageFileGrid::BatchImageFileGrid(ProviderContainer &container, const Theme
         m_view));
     m_view->setModel(m_model);
     m_view->installEventFilter(this);
+    // The view grows with its files and the page scrolls it: the arrows keep
+    // the current tile in the page's view.
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid() && m_view->hasFocus())
+            ScrollToFocus::showArea(m_view,
+                                    QRect(m_view->viewport()->mapTo(m_view, m_view->visualRect(current).topLeft()),
+                                          m_view->visualRect(current).size()));
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { relayout(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { relayout(); });
