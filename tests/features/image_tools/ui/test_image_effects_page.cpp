@@ -23,6 +23,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void dropsAndPickers();
     void previewFollowsValues();
     void longPressShowsOriginal();
+    void heldSpaceShowsOriginal();
     void saves_data();
     void saves();
     void saveAsksForFolder();
@@ -498,6 +500,56 @@ void TestImageEffectsPage::longPressShowsOriginal()
     QCOMPARE(preview->shownImage(), processed);
     // A short tap is no long press.
     QTest::mouseClick(preview, Qt::LeftButton, {}, centre);
+    QVERIFY(!page.showOriginal());
+}
+
+// The keyboard's long press: Tab reaches the preview, named by its hint and
+// ringed; Space held shows the original until it is let go.
+void TestImageEffectsPage::heldSpaceShowsOriginal()
+{
+    QTemporaryDir dir;
+    const QString path = effectsPicture(dir, QStringLiteral("held.png"), 200, 150);
+    ProviderContainer container(imageToolFallbackTexts());
+    ImageEffectsPage page(container, 0);
+    page.resize(1280, 850);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    loadEffectsPicture(page, path);
+    EffectsAdjustments values;
+    values.saturation = -100;
+    page.setAdjustments(values);
+    waitForFrames(page);
+    EffectsPreview *preview = page.preview();
+    const int bandsBefore = Screens::bandsAcrossLeftEdge(&page, preview);
+    page.replaceButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page.replaceButton(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), preview);
+    QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(preview);
+    QVERIFY(reading);
+    QCOMPARE(reading->text(QAccessible::Name), QStringLiteral("长按查看原图"));
+    QCOMPARE(reading->role(), QAccessible::Button);
+    QVERIFY2(Screens::bandsAcrossLeftEdge(&page, preview) > bandsBefore,
+             qPrintable(QString::number(Screens::bandsAcrossLeftEdge(&page, preview))));
+
+    QTest::keyPress(preview, Qt::Key_Space);
+    QTRY_VERIFY(page.showOriginal());
+    // The key's repeats while it is held change nothing.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(preview, &repeat);
+    QVERIFY(page.showOriginal());
+    QTest::keyRelease(preview, Qt::Key_Space);
+    QVERIFY(!page.showOriginal());
+    // A short press is no long press.
+    QTest::keyClick(preview, Qt::Key_Space);
+    QTest::qWait(50);
+    QVERIFY(!page.showOriginal());
+    // A reader's press, which cannot be held, switches to the original and back.
+    QAccessibleActionInterface *actions = reading->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(page.showOriginal());
+    actions->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(!page.showOriginal());
 }
 

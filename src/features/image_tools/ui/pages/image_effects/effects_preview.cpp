@@ -2,6 +2,8 @@
 
 #include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_follower.h"
+#include "core/theme/theme_renderer.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QTimer>
@@ -50,6 +52,12 @@ EffectsPreview::EffectsPreview(const ThemeData &theme, QString viewingOriginal, 
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::effectsPreview());
     setMinimumSize(160, 120);
+    // Tab reaches it, so the keyboard can hold Space to see the original.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(m_longPressHint);
+    // A screen reader's press cannot be held: each press switches between
+    // the original and the result.
+    exposeAsPushButton(this, [this] { Q_EMIT longPressed(!m_showOriginal); });
     m_pressTimer = new QTimer(this);
     m_pressTimer->setSingleShot(true);
     m_pressTimer->setInterval(kLongPressMs);
@@ -223,6 +231,11 @@ void EffectsPreview::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);
     painter.setPen(mix(Qt::white, m_theme.colorScheme.onPrimary, m_hintBlend));
     painter.drawText(pillRect, Qt::AlignCenter, text);
+    if (hasFocus()) {
+        painter.setPen(QPen(ThemeRenderer::focusRingColor(m_theme), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
 }
 
 void EffectsPreview::mousePressEvent(QMouseEvent *event)
@@ -240,6 +253,41 @@ void EffectsPreview::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         endPress();
+}
+
+void EffectsPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat() && !m_pressing) {
+        m_pressing = true;
+        m_longPressed = false;
+        m_pressTimer->start();
+    }
+}
+
+void EffectsPreview::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    endPress();
+}
+
+void EffectsPreview::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void EffectsPreview::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    endPress();
+    update();
 }
 
 void EffectsPreview::endPress()
