@@ -354,9 +354,7 @@ BatchImageFileGrid::BatchImageFileGrid(ProviderContainer &container, const Theme
     // the current tile in the page's view.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (current.isValid() && m_view->hasFocus())
-            ScrollToFocus::showArea(m_view,
-                                    QRect(m_view->viewport()->mapTo(m_view, m_view->visualRect(current).topLeft()),
-                                          m_view->visualRect(current).size()));
+            ScrollToFocus::showArea(m_view->viewport(), m_view->visualRect(current));
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { relayout(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });
