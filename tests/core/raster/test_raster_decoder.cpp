@@ -1,8 +1,10 @@
 #include "core/raster/image_containers.h"
 #include "core/raster/image_fixtures.h"
+#include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "support/app_test.h"
+#include "support/log_capture.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
@@ -26,6 +28,11 @@ private Q_SLOTS:
     void bmpRowsMustAllBeThere();
     void damagedInputGivesNoImage_data();
     void damagedInputGivesNoImage();
+    void jpegReadPastAsLibjpegReadsIt_data();
+    void jpegReadPastAsLibjpegReadsIt();
+    void jpegRefusedWhereLibjpegStops_data();
+    void jpegRefusedWhereLibjpegStops();
+    void overlongPngChunkNeverReachesTheReader();
     void budgetAllowsLargePhotoAndRefusesBomb();
     void reportsChannelsAndDepth();
     void greyAlphaTiffKeepsAlpha_data();
@@ -186,6 +193,79 @@ void TestRasterDecoder::damagedInputGivesNoImage()
     } catch (const RasterBudgetError &error) {
         QVERIFY(error.message().contains(QLatin1String("268435456")));
     }
+}
+
+void TestRasterDecoder::jpegReadPastAsLibjpegReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("clean");
+    for (const Fixtures::DamagedJpeg &jpeg : Fixtures::jpegsReadPastDamage())
+        QTest::newRow(jpeg.name) << jpeg.bytes << jpeg.clean;
+}
+
+// libjpeg warns about what it reads past and gives every pixel of the clean
+// twin; so does each way in, and a file that hands the bytes on gets them
+// without the damage.
+void TestRasterDecoder::jpegReadPastAsLibjpegReadsIt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, clean);
+    const LogCapture log;
+    const std::optional<RasterImage> twin = RasterDecoder::decode(clean);
+    QVERIFY(twin);
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image, twin->image);
+    QVERIFY(!walkJpeg(bytes).warnings.isEmpty());
+    QVERIFY(walkJpeg(clean).warnings.isEmpty());
+    QVERIFY(!log.settledLinesWith(walkJpeg(bytes).warnings.constFirst()).isEmpty());
+
+    QCOMPARE(RasterDecoder::peekDecodedSize(bytes), RasterDecoder::peekDecodedSize(clean));
+    QCOMPARE(RasterDecoder::preview(bytes, 16)->image, RasterDecoder::preview(clean, 16)->image);
+    QVERIFY(RasterDecoder::streamsRows(bytes));
+    const std::optional<JpegRecode::Result> recoded = JpegRecode::recode(bytes, {.quality = 80});
+    QVERIFY(recoded);
+    QCOMPARE(recoded->bytes, JpegRecode::recode(clean, {.quality = 80})->bytes);
+    QCOMPARE(jpegWithSegmentsWhole(bytes), clean);
+    QCOMPARE(jpegWithSegmentsWhole(clean).constData(), clean.constData()); // no copy of a sound file
+}
+
+void TestRasterDecoder::jpegRefusedWhereLibjpegStops_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const Fixtures::DamagedJpeg &jpeg : Fixtures::jpegsLibjpegStopsAt())
+        QTest::newRow(jpeg.name) << jpeg.bytes;
+}
+
+void TestRasterDecoder::jpegRefusedWhereLibjpegStops()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!jpegIsComplete(bytes));
+    QVERIFY(!RasterDecoder::decode(bytes));
+    QVERIFY(!RasterDecoder::preview(bytes, 16));
+    QVERIFY(!RasterDecoder::peekDecodedSize(bytes));
+    QVERIFY(!JpegRecode::recode(bytes, {}));
+}
+
+// A reader that believed the chunk would allocate a gigabyte before finding
+// the file shorter; libpng would then speak through Qt's log. No way in
+// hands the bytes to it.
+void TestRasterDecoder::overlongPngChunkNeverReachesTheReader()
+{
+    const QByteArray bytes = Fixtures::pngWithOverlongChunk();
+    QCOMPARE(bytes.size(), 57);
+    QVERIFY(pngChunkOverruns(bytes));
+    QVERIFY(!pngChunkOverruns(Fixtures::png(Fixtures::photo(8, 8))));
+    static QStringList heard;
+    heard.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { heard << message; });
+    const bool refused = !RasterDecoder::decode(bytes) && !RasterDecoder::preview(bytes, 64)
+                         && !RasterDecoder::peekSize(bytes) && !RasterDecoder::peekDecodedSize(bytes)
+                         && !RasterDecoder::peekMetadata(bytes);
+    qInstallMessageHandler(previous);
+    QCOMPARE(heard, QStringList());
+    QVERIFY(refused);
 }
 
 void TestRasterDecoder::budgetAllowsLargePhotoAndRefusesBomb()

@@ -127,7 +127,9 @@ std::optional<PageImage> imageObject(QPDF &pdf, const QByteArray &bytes)
             dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
         dict.replaceKey("/Width", QPDFObjectHandle::newInteger(result.width));
         dict.replaceKey("/Height", QPDFObjectHandle::newInteger(result.height));
-        image.replaceStreamData(std::string(bytes.constData(), size_t(bytes.size())),
+        // Not every PDF reader skips what libjpeg skips: the segments go in whole.
+        const QByteArray whole = jpegWithSegmentsWhole(bytes);
+        image.replaceStreamData(std::string(whole.constData(), size_t(whole.size())),
                                 QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
         return result;
     }
