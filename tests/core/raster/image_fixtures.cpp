@@ -653,6 +653,15 @@ void addReadPastDamageRows()
     }
 }
 
+ReadPastDamageRow readPastDamageRow()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, clean);
+    return {language, name, bytes, clean};
+}
+
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);

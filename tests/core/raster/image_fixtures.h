@@ -140,8 +140,16 @@ PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, in
 // PNG chunk longer than the file), in zh_CN and en_US.
 void addUnreadablePictureRows();
 // Rows "language", "name", "bytes" and "clean" (the twin's bytes) of the
-// JPEGs read past their damage, in zh_CN and en_US.
+// JPEGs read past their damage, in zh_CN and en_US, and the current one.
 void addReadPastDamageRows();
+struct ReadPastDamageRow
+{
+    QString language;
+    QString name;
+    QByteArray bytes;
+    QByteArray clean;
+};
+ReadPastDamageRow readPastDamageRow();
 
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 QByteArray read(const QString &path);
