@@ -586,6 +586,14 @@ QList<DamagedJpeg> jpegsLibjpegStopsAt()
         {"quantisation table of length 0", insertedBefore(clean, "\xFF\xDB", QByteArray("\xFF\xDB\x00\x00", 4)), {}}};
 }
 
+void addDamagedJpegRows(const QList<DamagedJpeg> &jpegs)
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("clean");
+    for (const DamagedJpeg &jpeg : jpegs)
+        QTest::newRow(jpeg.name) << jpeg.bytes << jpeg.clean;
+}
+
 QByteArray pngWithOverlongChunk()
 {
     QByteArray ihdr(13, '\0');

@@ -114,6 +114,8 @@ struct DamagedJpeg
 };
 QList<DamagedJpeg> jpegsReadPastDamage();
 QList<DamagedJpeg> jpegsLibjpegStopsAt();
+// Rows "bytes" and "clean" of those JPEGs, by name.
+void addDamagedJpegRows(const QList<DamagedJpeg> &jpegs);
 // A 1 x 1 PNG (57 bytes) whose tEXt chunk declares 0x3FFFFFFF bytes it does not hold.
 QByteArray pngWithOverlongChunk();
 QList<quint8> jpegMarkers(const QByteArray &jpeg);

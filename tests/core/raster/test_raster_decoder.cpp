@@ -197,10 +197,7 @@ void TestRasterDecoder::damagedInputGivesNoImage()
 
 void TestRasterDecoder::jpegReadPastAsLibjpegReadsIt_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("clean");
-    for (const Fixtures::DamagedJpeg &jpeg : Fixtures::jpegsReadPastDamage())
-        QTest::newRow(jpeg.name) << jpeg.bytes << jpeg.clean;
+    Fixtures::addDamagedJpegRows(Fixtures::jpegsReadPastDamage());
 }
 
 // libjpeg warns about what it reads past and gives every pixel of the clean
@@ -232,9 +229,7 @@ void TestRasterDecoder::jpegReadPastAsLibjpegReadsIt()
 
 void TestRasterDecoder::jpegRefusedWhereLibjpegStops_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    for (const Fixtures::DamagedJpeg &jpeg : Fixtures::jpegsLibjpegStopsAt())
-        QTest::newRow(jpeg.name) << jpeg.bytes;
+    Fixtures::addDamagedJpegRows(Fixtures::jpegsLibjpegStopsAt());
 }
 
 void TestRasterDecoder::jpegRefusedWhereLibjpegStops()

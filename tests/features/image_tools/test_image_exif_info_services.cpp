@@ -107,10 +107,7 @@ void TestImageExifInfoServices::readsTagsWithDirectoryKeys()
 
 void TestImageExifInfoServices::jpegReadPastItsDamageShowsItsTags_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("clean");
-    for (const Fixtures::DamagedJpeg &jpeg : Fixtures::jpegsReadPastDamage())
-        QTest::newRow(jpeg.name) << jpeg.bytes << jpeg.clean;
+    Fixtures::addDamagedJpegRows(Fixtures::jpegsReadPastDamage());
 }
 
 // The tags and the facts of a JPEG that the tools read past its damage are
