@@ -91,6 +91,15 @@ QString hex(quint8 marker)
     return QStringLiteral("0x%1").arg(marker, 2, 16, QLatin1Char('0'));
 }
 
+// A file made of nothing but such places must not make a list as long.
+constexpr qsizetype kWarningsKept = 8;
+
+void passOver(JpegStructure &jpeg, const QString &warning)
+{
+    if (jpeg.passedOver++ < kWarningsKept)
+        jpeg.warnings.append(warning);
+}
+
 } // namespace
 
 JpegStructure walkJpeg(const QByteArray &bytes)
@@ -109,8 +118,7 @@ JpegStructure walkJpeg(const QByteArray &bytes)
             return result;
         const quint8 marker = quint8(data[pos + 1]);
         if (skipped > 0)
-            result.warnings.append(
-                QStringLiteral("%1 extraneous bytes before marker %2").arg(skipped).arg(hex(marker)));
+            passOver(result, QStringLiteral("%1 extraneous bytes before marker %2").arg(skipped).arg(hex(marker)));
         if (isStandalone(marker)) {
             result.segments.append({marker, pos, 2, {}});
             pos += 2;
@@ -125,7 +133,7 @@ JpegStructure walkJpeg(const QByteArray &bytes)
             return result;
         const qsizetype length = be16(data + pos + 2);
         if (length < 2 && skippedWhateverItsLength(marker)) {
-            result.warnings.append(QStringLiteral("marker %1 with length %2").arg(hex(marker)).arg(length));
+            passOver(result, QStringLiteral("marker %1 with length %2").arg(hex(marker)).arg(length));
             result.segments.append({marker, pos, 4, {}});
             pos += 4;
             continue;
@@ -148,7 +156,7 @@ JpegStructure walkJpeg(const QByteArray &bytes)
 QByteArray jpegWithSegmentsWhole(const QByteArray &bytes)
 {
     const JpegStructure jpeg = walkJpeg(bytes);
-    if (jpeg.warnings.isEmpty() || !jpeg.reachedScan)
+    if (jpeg.passedOver == 0 || !jpeg.reachedScan)
         return bytes;
     QByteArray whole;
     whole.reserve(bytes.size());
@@ -166,8 +174,9 @@ bool jpegIsComplete(const QByteArray &bytes)
 {
     const JpegStructure jpeg = walkJpeg(bytes);
     const bool complete = jpeg.reachedScan && jpeg.hasEndOfImage;
-    if (complete && !jpeg.warnings.isEmpty())
-        Log::w(QStringLiteral("JPEG 结构有误，按 libjpeg 的方式读过: ") + jpeg.warnings.join(QStringLiteral("; ")));
+    if (complete && jpeg.passedOver > 0)
+        Log::w(QStringLiteral("JPEG 结构有误，按 libjpeg 的方式读过 %1 处: ").arg(jpeg.passedOver)
+               + jpeg.warnings.join(QStringLiteral("; ")));
     return complete;
 }
 

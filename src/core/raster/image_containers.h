@@ -25,8 +25,10 @@ struct JpegStructure
     bool hasEndOfImage = false; // an EOI marker follows the scan data
     // What libjpeg reads past with a warning, in its words: bytes between
     // segments that are no marker, and a comment or application segment whose
-    // length field is below 2 (read as empty). Empty for a sound file.
+    // length field is below 2 (read as empty). The first few only, and how
+    // many places there were in all; none for a sound file.
     QStringList warnings;
+    qsizetype passedOver = 0;
 };
 
 // Walks the segments of JPEG bytes as libjpeg finds them; empty when they do

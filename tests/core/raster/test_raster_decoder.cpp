@@ -30,6 +30,7 @@ private Q_SLOTS:
     void damagedInputGivesNoImage();
     void jpegReadPastAsLibjpegReadsIt_data();
     void jpegReadPastAsLibjpegReadsIt();
+    void jpegReadPastManyPlacesKeepsAFewWords();
     void jpegRefusedWhereLibjpegStops_data();
     void jpegRefusedWhereLibjpegStops();
     void overlongPngChunkNeverReachesTheReader();
@@ -225,6 +226,26 @@ void TestRasterDecoder::jpegReadPastAsLibjpegReadsIt()
     QCOMPARE(recoded->bytes, JpegRecode::recode(clean, {.quality = 80})->bytes);
     QCOMPARE(jpegWithSegmentsWhole(bytes), clean);
     QCOMPARE(jpegWithSegmentsWhole(clean).constData(), clean.constData()); // no copy of a sound file
+}
+
+// Every place is counted, only the first few are put in words: a file of
+// little else must not cost a list as long as itself.
+void TestRasterDecoder::jpegReadPastManyPlacesKeepsAFewWords()
+{
+    const Fixtures::DamagedJpeg comment = Fixtures::jpegsReadPastDamage()[3];
+    const qsizetype at = comment.clean.indexOf(QByteArrayView("\xFF\xC0", 2));
+    QByteArray places;
+    for (int i = 0; i < 10000; ++i)
+        places += QByteArray("\x5A\xFF\xFE\x00\x00", 5);
+    const QByteArray bytes = comment.clean.left(at) + places + comment.clean.mid(at);
+    const JpegStructure jpeg = walkJpeg(bytes);
+    QCOMPARE(jpeg.passedOver, 20000);
+    QVERIFY(jpeg.warnings.size() <= 8);
+    QCOMPARE(jpeg.warnings.constFirst(), QStringLiteral("1 extraneous bytes before marker 0xfe"));
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image, RasterDecoder::decode(comment.clean)->image);
+    QCOMPARE(jpegWithSegmentsWhole(bytes), comment.clean);
 }
 
 void TestRasterDecoder::jpegRefusedWhereLibjpegStops_data()
