@@ -1581,6 +1581,28 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
     }
 
+    // What libjpeg reads past stays out of the pages' images: their segments
+    // go in whole, as the clean twins hold them.
+    void imagesToPdfTakesJpegsReadPastTheirDamage()
+    {
+        const QList<Fixtures::DamagedJpeg> jpegs = Fixtures::jpegsReadPastDamage();
+        QTemporaryDir dir;
+        QStringList inputs;
+        for (const Fixtures::DamagedJpeg &jpeg : jpegs)
+            inputs << writeFixture(dir.path(), QString::fromLatin1(jpeg.name) + QStringLiteral(".jpg"), jpeg.bytes);
+        const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
+        const PdfResult result =
+            waitForTask(PdfService::instance().imagesToPdf({inputs, output, PdfImagePageSize::a4, true}));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
+        const QByteArray pdf = readAll(output);
+        QVERIFY(qpdfCheck(pdf));
+        const QList<PdfPageLook> pages = inspectPages(pdf);
+        QCOMPARE(pages.size(), jpegs.size());
+        for (qsizetype i = 0; i < jpegs.size(); ++i)
+            QVERIFY2(pages[i].imageFilter == QStringLiteral("/DCTDecode") && pages[i].imageRawData == jpegs[i].clean,
+                     jpegs[i].name);
+    }
+
     void imagesToPdfDrawsJpegUpright_data()
     {
         QTest::addColumn<int>("orientation");
