@@ -52,7 +52,8 @@ QList<double> widthsFrom(double first, int count)
 
 namespace {
 
-QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userPassword = "")
+QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userPassword = "",
+                      const char *ownerPassword = "owner")
 {
     QPDF pdf;
     pdf.emptyPDF();
@@ -66,7 +67,7 @@ QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userP
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     if (aes256)
-        writer.setR6EncryptionParameters(userPassword, "owner", true, true, true, true, true, true, qpdf_r3p_full,
+        writer.setR6EncryptionParameters(userPassword, ownerPassword, true, true, true, true, true, true, qpdf_r3p_full,
                                          true);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
@@ -83,12 +84,12 @@ QByteArray makePdf(const QList<double> &widths, bool aes256)
     return writePages(sizes, aes256);
 }
 
-QByteArray makeLockedPdf(const QList<double> &widths)
+QByteArray makeLockedPdf(const QList<double> &widths, const char *ownerPassword)
 {
     QList<QSizeF> sizes;
     for (double w : widths)
         sizes.append(QSizeF(w, 300));
-    return writePages(sizes, true, "user");
+    return writePages(sizes, true, "user", ownerPassword);
 }
 
 QByteArray makePdfPages(const QList<QSizeF> &sizes)

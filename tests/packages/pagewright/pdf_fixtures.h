@@ -12,8 +12,9 @@ QList<double> widthsFrom(double first, int count);
 // password and the owner password "owner", every permission allowed.
 QByteArray makePdf(const QList<double> &widths, bool aes256 = false);
 // As makePdf, encrypted with AES-256 so that it opens only with the user
-// password "user" (owner password "owner").
-QByteArray makeLockedPdf(const QList<double> &widths);
+// password "user" or the owner password; an empty owner password is what
+// a reader opens it with when given none (qpdf does, Qt Pdf does not).
+QByteArray makeLockedPdf(const QList<double> &widths, const char *ownerPassword = "owner");
 // One page per size in points, each with a blue 50 pt square 10 pt from its
 // lower left corner.
 QByteArray makePdfPages(const QList<QSizeF> &sizes);
