@@ -94,22 +94,6 @@ QByteArray pdfWithStoredStream(const QByteArray &filter, const QByteArray &bytes
                      "<< /Length " + QByteArray::number(sound.size()) + " >>\nstream\n" + sound + "\nendstream"});
 }
 
-// Three pages, 201, 202 and 203 pt wide, listed by a root whose /Kids and
-// /Count are given.
-QByteArray pdfWithPageTree(const QByteArray &kids, int count)
-{
-    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
-                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    for (int i = 0; i < 3; ++i) {
-        const QByteArray drawing = "0 g 10 10 " + QByteArray::number(20 + i) + " 20 re f";
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(201 + i) + " 100] /Contents "
-                       + QByteArray::number(objects.size() + 2) + " 0 R >>"
-                << "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream";
-    }
-    return rawPdfOf(objects);
-}
-
 // One service operation on input (the second input of a merge is `other`),
 // writing into folder.
 PdfResult runPdfOperation(const QString &operation, const QString &input, const QString &folder,
@@ -782,7 +766,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, leftOut);
         QTemporaryDir dir;
-        const QString damaged = writeFixture(dir.path(), QStringLiteral("damaged.pdf"), pdfWithPageTree(kids, count));
+        const QString damaged = writeFixture(dir.path(), QStringLiteral("damaged.pdf"), makePageTreePdf(kids, count));
         const QString sound = writeFixture(dir.path(), QStringLiteral("sound.pdf"), makePdf(widthsFrom(101, 2)));
         for (const bool damagedFirst : {true, false}) {
             const QString output =
@@ -823,18 +807,18 @@ private Q_SLOTS:
                                                               << 1 << 0;
         QTest::newRow("the only kid is missing")
             << rawPdfOf({catalog, "<< /Type /Pages /Kids [9 0 R] /Count 1 >>", font}) << 0 << 1;
-        QTest::newRow("a page, a font and a missing object") << pdfWithPageTree("4 0 R 3 0 R 99 0 R", 3) << 1 << 2;
-        QTest::newRow("null kids") << pdfWithPageTree("4 0 R null 6 0 R null 8 0 R", 3) << 3 << 2;
+        QTest::newRow("a page, a font and a missing object") << makePageTreePdf("4 0 R 3 0 R 99 0 R", 3) << 1 << 2;
+        QTest::newRow("null kids") << makePageTreePdf("4 0 R null 6 0 R null 8 0 R", 3) << 3 << 2;
         QTest::newRow("a number, a stream, a font and a missing object")
-            << pdfWithPageTree("4 0 R 3 0 R 6 0 R 42 5 0 R 8 0 R 77 0 R", 3) << 3 << 4;
-        QTest::newRow("/Count below its pages") << pdfWithPageTree("4 0 R 6 0 R 8 0 R", 1) << 3 << 0;
+            << makePageTreePdf("4 0 R 3 0 R 6 0 R 42 5 0 R 8 0 R 77 0 R", 3) << 3 << 4;
+        QTest::newRow("/Count below its pages") << makePageTreePdf("4 0 R 6 0 R 8 0 R", 1) << 3 << 0;
         QTest::newRow("an inner node's /Count above its pages")
             << rawPdfOf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
                          "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 5 /MediaBox [0 0 300 200] >>",
                          "<< /Type /Page /Parent 4 0 R >>"})
             << 2 << 0;
-        QTest::newRow("a sound tree") << pdfWithPageTree("4 0 R 6 0 R 8 0 R", 3) << 3 << 0;
+        QTest::newRow("a sound tree") << makePageTreePdf("4 0 R 6 0 R 8 0 R", 3) << 3 << 0;
     }
 
     // The pages of a page tree are the same for the count, the page images

@@ -114,6 +114,20 @@ QByteArray rawPdfOf(const QList<QByteArray> &objects)
     return pdf;
 }
 
+QByteArray makePageTreePdf(const QByteArray &kids, int count)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray drawing = "0 g 10 10 " + QByteArray::number(20 + i) + " 20 re f";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(201 + i) + " 100] /Contents "
+                       + QByteArray::number(objects.size() + 2) + " 0 R >>"
+                << "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream";
+    }
+    return rawPdfOf(objects);
+}
+
 QByteArray makeBookPdf(int pages, int imageEvery, int seed, int imageSide)
 {
     QPDF pdf;

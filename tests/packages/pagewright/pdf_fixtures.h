@@ -21,6 +21,9 @@ QByteArray makePdfPages(const QList<QSizeF> &sizes);
 // A PDF of the given objects (numbered from 1, the first the catalogue)
 // with a correct cross-reference table, for page trees no writer makes.
 QByteArray rawPdfOf(const QList<QByteArray> &objects);
+// Three pages, 201, 202 and 203 pt wide (objects 4, 6 and 8, a font object
+// 3), listed by a root whose /Kids and /Count are given.
+QByteArray makePageTreePdf(const QByteArray &kids, int count);
 // A document like a text book: A4 pages of 60 compressed text lines that
 // share one embedded font stream, and a picture imageSide pixels square on
 // every imageEvery-th page (0: none). seed varies the text and pictures.
