@@ -835,10 +835,14 @@ void TestPdfSplitPage::showsAndSplitsThePagesEveryToolReads_data()
         << 1 << QStringLiteral("已生成 1 个文件到 out");
     QTest::newRow("the owner password is empty")
         << "zh_CN" << makeLockedPdf(widthsFrom(100, 2), "") << 2 << QStringLiteral("已生成 2 个文件到 out");
+    // Its only kid is missing: no page, as every tool says.
+    QTest::newRow("no kid is a page")
+        << "en_US" << makePageTreePdf("3 0 R 99 0 R", 1) << 0 << QStringLiteral("No page of \"tree.pdf\" can be read");
 }
 
 // The grid shows the pages the split writes, of a page tree that is not
-// what it should be too, and the result says what was left out.
+// what it should be too, and the result says what was left out; a tree
+// without a page is refused as such.
 void TestPdfSplitPage::showsAndSplitsThePagesEveryToolReads()
 {
     QFETCH(QString, language);
@@ -854,6 +858,12 @@ void TestPdfSplitPage::showsAndSplitsThePagesEveryToolReads()
     page.resize(1280, 850);
     page.show();
     QVERIFY(PdfPageTests::loadAndRender(page, source));
+    if (pages == 0) {
+        QCOMPARE(PageTestSupport::notice(container)->message, message);
+        QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::pdfFileUnreadable())->toolTip(), message);
+        QCOMPARE(shownThumbnails(&page), 0);
+        return;
+    }
     QVERIFY(!PageTestSupport::notice(container));
     QVERIFY(!page.findChild<QLabel *>(MCPDebugKeys::pdfFileUnreadable()));
     QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), pages);
