@@ -835,9 +835,9 @@ void TestPdfSplitPage::showsAndSplitsThePagesEveryToolReads_data()
         << 1 << QStringLiteral("已生成 1 个文件到 out");
     QTest::newRow("the owner password is empty")
         << "zh_CN" << makeLockedPdf(widthsFrom(100, 2), "") << 2 << QStringLiteral("已生成 2 个文件到 out");
-    // Its only kid is missing: no page, as every tool says.
-    QTest::newRow("no kid is a page")
-        << "en_US" << makePageTreePdf("3 0 R 99 0 R", 1) << 0 << QStringLiteral("No page of \"tree.pdf\" can be read");
+    // Its kids a font and a missing object: no page, as every tool says.
+    QTest::newRow("no kid is a page") << "en_US" << makePageTreePdf("3 0 R 99 0 R", 1) << 0
+                                      << QStringLiteral("No page of \"tree.pdf\" can be read");
 }
 
 // The grid shows the pages the split writes, of a page tree that is not
