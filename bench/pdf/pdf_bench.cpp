@@ -296,7 +296,7 @@ int runThumbnailStep(const QString &path)
     std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld "
                 "cpu=%.1f check_cpu=%.2f\n",
                 wallMs, worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles),
-                qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs);
+                qlonglong(listed.pages.value_or(-1)), processCpuMs, checkCpuMs);
     return done && images > 0 && images == tiles ? 0 : 1;
 }
 

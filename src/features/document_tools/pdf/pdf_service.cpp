@@ -122,30 +122,32 @@ PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, OpenedFile
         kLog.w(QStringLiteral("PDF 受密码保护，不渲染页面"));
         return failed(PdfFailureKind::passwordProtected);
     }
-    if (!listed.leaves) {
+    if (!listed.pages) {
         kLog.w(QStringLiteral("PDF 页面树无法读取或有环，不渲染页面"));
         return failed(PdfFailureKind::damaged);
     }
-    if (*listed.leaves == 0)
+    if (*listed.pages == 0)
         return failed(PdfFailureKind::noPages);
-    // Qt Pdf reads a duplicate of the checked descriptor, which the device
-    // (kept by the document) closes.
-    auto *device = new QFile(&document);
-    const int copy = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0 || !device->open(copy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (copy >= 0)
-            ::close(copy);
-        return failed(PdfFailureKind::fileAccess);
-    }
-    document.load(device);
-    if (document.error() == QPdfDocument::Error::None && document.pageCount() > 0) {
-        // Qt Pdf may believe a /Count the tree does not hold.
-        return {.pages = int(std::min<qsizetype>(document.pageCount(), *listed.leaves))};
+    const int pages = int(*listed.pages);
+    if (!listed.rewrite) {
+        // Qt Pdf reads a duplicate of the checked descriptor, which the
+        // device (kept by the document) closes.
+        auto *device = new QFile(&document);
+        const int copy = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0 || !device->open(copy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (copy >= 0)
+                ::close(copy);
+            return failed(PdfFailureKind::fileAccess);
+        }
+        document.load(device);
+        if (document.error() == QPdfDocument::Error::None && document.pageCount() == pages)
+            return {.pages = pages};
+        document.close();
     }
     // Qt Pdf gives up on damage qpdf mends (a flipped byte in the header, a
-    // broken page tree): it renders qpdf's rewrite, a plain tree of the
-    // pages qpdf finds, which the document keeps.
-    document.close();
+    // broken page tree), never tries an empty owner password, and reads a
+    // damaged tree otherwise than the engine: it renders qpdf's rewrite, a
+    // plain tree of the engine's pages, which the document keeps.
     const std::optional<QByteArray> rewritten = pdfRewrittenByQpdf(file, path);
     if (!rewritten)
         return failed(PdfFailureKind::damaged);
@@ -161,7 +163,7 @@ PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, OpenedFile
     kLog.i(QStringLiteral("Qt Pdf 无法直接读取，改用 qpdf 修复后的副本渲染"));
     if (document.pageCount() <= 0)
         return failed(PdfFailureKind::noPages);
-    return {.pages = document.pageCount()};
+    return {.pages = std::min(document.pageCount(), pages)};
 }
 
 std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, int width)
