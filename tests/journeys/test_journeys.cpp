@@ -213,6 +213,8 @@ private:
     // Opens a catalogue's tool page with its card, as the keyboard journeys do.
     void openToolByCard(Program &program, const QString &catalogue, const QString &card,
                         const QString &back = QStringLiteral("返回"));
+    // The same, then Tab to the control that adds input (its name starts so).
+    void openToolAndTabTo(Program &program, const QString &catalogue, const QString &card, const QString &add);
 
     Journey::Desktop m_desktop;
     QTemporaryDir m_root;
@@ -332,6 +334,16 @@ void TestJourneys::openToolByCard(Program &program, const QString &catalogue, co
     DO(program, program.activate(*opener), QStringLiteral("cannot open ") + card);
     NEED(backButton, program, Journey::named(back, ATSPI_ROLE_PUSH_BUTTON),
          QStringLiteral("the tool page did not open"));
+}
+
+void TestJourneys::openToolAndTabTo(Program &program, const QString &catalogue, const QString &card, const QString &add)
+{
+    openToolByCard(program, catalogue, card);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList path;
+    DO(program, tabTo(program, Journey::nameStartsWith({add}), path),
+       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
 }
 
 void TestJourneys::chooseEnglish(Program &program)
@@ -1001,12 +1013,9 @@ void TestJourneys::typedPathKeepsTheKeyboard()
     QVERIFY2(manager.start(&error), qPrintable(error));
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("typed-") + tag);
     QVERIFY(program);
-    openToolByCard(*program, catalogue, card);
+    openToolAndTabTo(*program, catalogue, card, add);
     if (QTest::currentTestFailed())
         return;
-    QStringList path;
-    DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
-       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
     if (typed.isEmpty()) {
         DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
     } else {
@@ -1232,12 +1241,9 @@ void TestJourneys::runLeavesOneFocusedObject()
     QVERIFY2(manager.start(&error), qPrintable(error));
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("one-focus-") + tag);
     QVERIFY(program);
-    openToolByCard(*program, catalogue, card);
+    openToolAndTabTo(*program, catalogue, card, add);
     if (QTest::currentTestFailed())
         return;
-    QStringList path;
-    DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
-       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
     if (paths.isEmpty()) {
         DO(*program, program->typeText(typed), QStringLiteral("cannot type into ") + add);
     } else {
