@@ -678,6 +678,18 @@ std::optional<Node> Program::focused(int timeoutMs)
     return result;
 }
 
+QList<Node> Program::focusedObjects() const
+{
+    QList<Node> found;
+    for (const Node &window : windows()) {
+        if (window.isFocused())
+            found << window;
+        collect(
+            window, [](const Node &node) { return node.isFocused(); }, found, false);
+    }
+    return found;
+}
+
 std::optional<Node> Program::findLatest(const Match &match, int timeoutMs)
 {
     std::optional<Node> result;

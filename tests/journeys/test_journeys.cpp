@@ -193,6 +193,8 @@ private Q_SLOTS:
     void runLeavesFocusOnItsControls_data();
     void runLeavesFocusOnItsControls();
     void screenReaderFollowsALiveLanguageSwitch();
+    void runLeavesOneFocusedObject_data();
+    void runLeavesOneFocusedObject();
 
 private:
     // A program with a fresh private HOME; the journey's files are in m_files.
@@ -211,6 +213,8 @@ private:
     // Opens a catalogue's tool page with its card, as the keyboard journeys do.
     void openToolByCard(Program &program, const QString &catalogue, const QString &card,
                         const QString &back = QStringLiteral("返回"));
+    // The same, then Tab to the control that adds input (its name starts so).
+    void openToolAndTabTo(Program &program, const QString &catalogue, const QString &card, const QString &add);
 
     Journey::Desktop m_desktop;
     QTemporaryDir m_root;
@@ -330,6 +334,16 @@ void TestJourneys::openToolByCard(Program &program, const QString &catalogue, co
     DO(program, program.activate(*opener), QStringLiteral("cannot open ") + card);
     NEED(backButton, program, Journey::named(back, ATSPI_ROLE_PUSH_BUTTON),
          QStringLiteral("the tool page did not open"));
+}
+
+void TestJourneys::openToolAndTabTo(Program &program, const QString &catalogue, const QString &card, const QString &add)
+{
+    openToolByCard(program, catalogue, card);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList path;
+    DO(program, tabTo(program, Journey::nameStartsWith({add}), path),
+       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
 }
 
 void TestJourneys::chooseEnglish(Program &program)
@@ -999,12 +1013,9 @@ void TestJourneys::typedPathKeepsTheKeyboard()
     QVERIFY2(manager.start(&error), qPrintable(error));
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("typed-") + tag);
     QVERIFY(program);
-    openToolByCard(*program, catalogue, card);
+    openToolAndTabTo(*program, catalogue, card, add);
     if (QTest::currentTestFailed())
         return;
-    QStringList path;
-    DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
-       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
     if (typed.isEmpty()) {
         DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
     } else {
@@ -1174,6 +1185,109 @@ void TestJourneys::screenReaderFollowsALiveLanguageSwitch()
     DO(*program, differ.isEmpty(),
        QStringLiteral("after the switch the reader hears: ") + differ.join(QStringLiteral("; ")));
     report("reader", watch);
+}
+
+void TestJourneys::runLeavesOneFocusedObject_data()
+{
+    // The page, the control that adds input (pictures or PDFs through the
+    // picker, else typed text), then the controls pressed with Space in
+    // order, each with what its picker is answered with: nothing where none
+    // opens, "." for the run's folder, or a file name in it.
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QStringList>("answers");
+    // Space on the page grid's current tile chooses page 1.
+    QTest::newRow("extract pages") << "文档工具"
+                                   << "提取页面"
+                                   << "选择要提取页面的 PDF 文件" << QStringList{"ten.pdf"} << QString()
+                                   << QStringList{"选择要提取的页面", "提取页面"} << QStringList{"", "pages.pdf"};
+    QTest::newRow("batch convert") << "格式转换"
+                                   << "批量转换图片"
+                                   << "选择文件" << QStringList{"sunrise.jpg", "forest.jpg"} << QString()
+                                   << QStringList{"输出目录", "开始转换"} << QStringList{".", ""};
+    QTest::newRow("QR generate") << "图片工具"
+                                 << "生成二维码"
+                                 << "内容" << QStringList() << "orvane" << QStringList{"保存二维码"}
+                                 << QStringList{"."};
+}
+
+// A run on a page with a grid of tiles or a tab bar, by keys alone: once it
+// is done one object in the window reports the focus, the control with the
+// keyboard, not also the tile or tab its view keeps as current.
+void TestJourneys::runLeavesOneFocusedObject()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, card);
+    QFETCH(QString, add);
+    QFETCH(QStringList, files);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, presses);
+    QFETCH(QStringList, answers);
+    const Stopwatch watch;
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
+    const QDir folder(m_root.filePath(QStringLiteral("one-focus-") + tag));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QStringList paths;
+    for (const QString &name : std::as_const(files)) {
+        QVERIFY(QFile::copy(QDir(m_files).filePath(name), folder.filePath(name)));
+        paths << folder.filePath(name);
+    }
+    Journey::WindowManager manager(m_desktop);
+    QString error;
+    QVERIFY2(manager.start(&error), qPrintable(error));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("one-focus-") + tag);
+    QVERIFY(program);
+    openToolAndTabTo(*program, catalogue, card, add);
+    if (QTest::currentTestFailed())
+        return;
+    if (paths.isEmpty()) {
+        DO(*program, program->typeText(typed), QStringLiteral("cannot type into ") + add);
+    } else {
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
+        DO(*program, program->answerFileDialog(paths), QStringLiteral("Space on %1 opened no file dialog").arg(add));
+    }
+    for (qsizetype n = 0; n < presses.size(); ++n) {
+        const Match stop = Journey::nameStartsWith({presses.at(n)});
+        QStringList way;
+        DO(*program,
+           tabTo(
+               *program, [&](const Node &node) { return stop(node) && node.isEnabled(); }, way),
+           QStringLiteral("Tab never reaches %1: %2").arg(presses.at(n), way.join(QStringLiteral(" > "))));
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + presses.at(n));
+        if (answers.at(n).isEmpty())
+            continue;
+        NEED(picker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
+        const QString answer = answers.at(n) == QLatin1String(".") ? folder.path() : folder.filePath(answers.at(n));
+        DO(*program, program->typeText(answer), QStringLiteral("cannot type the path"));
+        DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        DO(*program, QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait),
+           QStringLiteral("Enter left the picker open"));
+    }
+    // Done once the run wrote into the folder and the focus has settled.
+    QTRY_VERIFY_WITH_TIMEOUT(folder.entryList(QDir::Files).size() > files.size(), kWait);
+    QString last;
+    int same = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            const std::optional<Node> now = program->focused(0);
+            const QString name = now ? now->name() + now->roleName() : QString();
+            same = name == last ? same + 1 : 0;
+            last = name;
+            return same >= 5;
+        },
+        kWait);
+    QStringList focusedNow;
+    for (const Node &node : program->focusedObjects())
+        focusedNow << node.name() + QLatin1Char('[') + node.roleName() + QLatin1Char(']');
+    DO(*program, focusedNow.size() == 1,
+       QStringLiteral("after the run %1 objects report the focus: %2")
+           .arg(focusedNow.size())
+           .arg(focusedNow.join(QStringLiteral(", "))));
+    report(qPrintable(QStringLiteral("one focus ") + card), watch);
 }
 
 #include "test_journeys.moc"

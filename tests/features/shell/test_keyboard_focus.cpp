@@ -1,4 +1,5 @@
 #include "app/orvane_app.h"
+#include "core/debug/keys/convert.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/debug/keys/shell.h"
@@ -7,18 +8,25 @@
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/focus/focus_return.h"
+#include "features/convert/ui/pages/batch_image_convert/pages/batch_image_convert_page.h"
+#include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/router/app_router.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include <QtCore/QMetaEnum>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
@@ -74,6 +82,22 @@ QWidget *openImageTool(FocusHarness &h, const QString &tool)
     return QTest::qWaitFor([page] { return page->isVisible(); }) ? page : nullptr;
 }
 
+// Space on the button, given the focus, then the notice its run ends with.
+bool pressAndAwaitNotice(FocusHarness &h, QPushButton *button)
+{
+    button->setFocus(Qt::TabFocusReason);
+    if (QApplication::focusWidget() != button)
+        return false;
+    const std::optional<AppFeedbackEvent> before = h.scope.read(appFeedbackProvider);
+    QTest::keyClick(button, Qt::Key_Space);
+    return QTest::qWaitFor(
+        [&] {
+            const std::optional<AppFeedbackEvent> now = h.scope.read(appFeedbackProvider);
+            return now && (!before || now->id != before->id);
+        },
+        20000);
+}
+
 // The controls Tab stops at in `window`, in the order of its tab chain.
 QList<QWidget *> tabStopsOf(QWidget *window)
 {
@@ -92,6 +116,8 @@ class TestKeyboardFocus final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The pages here read their PDFs with the real engine, loaded once.
+    void initTestCase() { PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH)); }
     void closedDialogGivesFocusBack_data();
     void closedDialogGivesFocusBack();
     void returnAndSpacePressTheFocusedButton_data();
@@ -110,6 +136,8 @@ private Q_SLOTS:
     void tabIntoSidePanelShowsTheControl();
     void loadedPictureLeavesFocusOnAControl_data();
     void loadedPictureLeavesFocusOnAControl();
+    void runLeavesOneFocusedObject_data();
+    void runLeavesOneFocusedObject();
 };
 
 void TestKeyboardFocus::closedDialogGivesFocusBack_data()
@@ -373,13 +401,8 @@ void TestKeyboardFocus::finishedWorkGivesFocusBack()
     auto *start = page->findChild<QPushButton *>(button);
     QVERIFY(start);
     QTRY_VERIFY(start->isVisible() && start->isEnabled());
-    start->setFocus(Qt::TabFocusReason);
-    QCOMPARE(QApplication::focusWidget(), start);
-    const std::optional<AppFeedbackEvent> before = h.scope.read(appFeedbackProvider);
-    QTest::keyClick(start, Qt::Key_Space);
     // The run's last step is its notice.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        h.scope.read(appFeedbackProvider) && (!before || h.scope.read(appFeedbackProvider)->id != before->id), 20000);
+    QVERIFY(pressAndAwaitNotice(h, start));
     const auto focusName = [] {
         QWidget *focus = QApplication::focusWidget();
         return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
@@ -537,6 +560,96 @@ void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl()
     // Nor does Tab reach a bare frame anywhere on the page now.
     const QStringList unnamed = unnamedControls(page);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+}
+
+void TestKeyboardFocus::runLeavesOneFocusedObject_data()
+{
+    // The tool, its grid or tab bar, and the control that starts its run.
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("run");
+    QTest::newRow("extract pages") << "extract_pdf_pages" << MCPDebugKeys::pdfPageGrid()
+                                   << MCPDebugKeys::documentToolExtractPdfPagesActionStart();
+    QTest::newRow("batch convert") << "batch_convert_image" << MCPDebugKeys::batchImageGridView()
+                                   << MCPDebugKeys::convertLiteBatchStartConvert();
+    QTest::newRow("QR code generate") << "qrcode_generate" << MCPDebugKeys::qrcodeTabs() << MCPDebugKeys::qrcodeSave();
+}
+
+// A grid or tab bar keeps its current tile or tab when the focus moves on to
+// the run and the run ends: a screen reader then finds one focused object in
+// the window, the control that has the keyboard.
+void TestKeyboardFocus::runLeavesOneFocusedObject()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, view);
+    QFETCH(QString, run);
+    FakePlatform platform;
+    QTemporaryDir dir;
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *page = nullptr;
+    if (tool == QLatin1String("extract_pdf_pages")) {
+        const QString pdf = dir.filePath(QStringLiteral("three.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+            for (int n = 1; n <= 3; ++n) {
+                painter.drawText(QPointF(100, 100), QString::number(n));
+                if (n < 3)
+                    writer.newPage();
+            }
+        }
+        h.app->router().go(QStringLiteral("/document-tools"));
+        QTRY_VERIFY(h.app->router().currentPage());
+        Navigator *navigator = Navigator::of(h.app->router().currentPage());
+        QVERIFY(navigator);
+        auto *extract = static_cast<PdfExtractPage *>(DocumentToolsPage::createToolPage(h.scope, tool));
+        navigator->push(extract);
+        QSignalSpy rendered(extract, &PdfExtractPage::thumbnailsFinished);
+        auto loading = extract->loadFile(pdf);
+        QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
+        platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("pages.pdf"))});
+        page = extract;
+    } else if (tool == QLatin1String("batch_convert_image")) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(0x40, 0x80, 0xc0));
+        QStringList pictures;
+        for (const char *name : {"a.png", "b.png"}) {
+            pictures << dir.filePath(QString::fromLatin1(name));
+            QVERIFY(picture.save(pictures.last(), "PNG"));
+        }
+        h.app->router().go(QStringLiteral("/convert"));
+        QTRY_VERIFY(qobject_cast<ConvertPage *>(h.app->router().currentPage()));
+        qobject_cast<ConvertPage *>(h.app->router().currentPage())->openTool(tool);
+        auto *batch = qobject_cast<BatchImageConvertPage *>(h.app->router().currentPage());
+        QVERIFY(batch);
+        batch->dropFiles(pictures);
+        platform.filePicker->answers.push_back({dir.path()});
+        waitForTask(batch->pickOutputFolder());
+        page = batch;
+    } else {
+        page = openImageTool(h, tool);
+        QVERIFY(page);
+        page->findChild<QPlainTextEdit *>(MCPDebugKeys::qrcodeContentField())->setPlainText(QStringLiteral("x"));
+        platform.filePicker->answers.push_back({dir.path()});
+    }
+    QWidget *keeper = page->findChild<QWidget *>(view);
+    auto *start = page->findChild<QPushButton *>(run);
+    QVERIFY(keeper && start);
+    QTRY_VERIFY(keeper->isVisible() && start->isVisible());
+    keeper->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), keeper);
+    // The pages to extract are chosen on the grid.
+    if (tool == QLatin1String("extract_pdf_pages"))
+        QTest::keyClick(keeper, Qt::Key_Space);
+    QTRY_VERIFY(start->isEnabled());
+    QVERIFY(pressAndAwaitNotice(h, start));
+    QTRY_VERIFY(QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()));
+    QAccessibleInterface *focus = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    QVERIFY(focus);
+    const QString expected = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(focus->role()))
+                             + QStringLiteral(": ") + focus->text(QAccessible::Name);
+    QCOMPARE(Screens::focusedObjects(h.app.get()), QStringList{expected});
 }
 
 #include "test_keyboard_focus.moc"
