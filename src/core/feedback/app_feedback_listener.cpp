@@ -32,7 +32,7 @@ public:
         watchAncestors();
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
         switch (event->type()) {
         case QEvent::ParentChange:
