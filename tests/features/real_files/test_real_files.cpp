@@ -2,9 +2,11 @@
 // documentation packages of `scripts/install-deps --real-files` install.
 // Not in the suite (it takes minutes): `scripts/test --real-files`, or
 //   QT_QPA_PLATFORM=offscreen build-test/tests/features/real_files/test_real_files
-// (REAL_FILES_JOBS sets how many files are worked on at once, REAL_FILES_MATCH
+// (REAL_FILES_ROOT takes the PDFs and pictures of one folder instead,
+// REAL_FILES_JOBS sets how many files are worked on at once, REAL_FILES_MATCH
 // keeps only the paths that contain it, REAL_FILES_STALL_SECONDS how long
-// without a finished file counts as hung).
+// without a finished file counts as hung, REAL_FILES_REFERENCE_SECONDS how
+// long Qt Pdf may take to read a source).
 #include "core/log/app_log_service.h"
 #include "core/log/rotating_file_log_output.h"
 #include "features/real_files/real_file_tally.h"
@@ -115,9 +117,12 @@ private Q_SLOTS:
         // The services log every step; only the summary belongs on the console.
         AppLogService::instance().output().setConsoleSink([](const QStringList &) {});
 
-        const QStringList pdfs = matching(RealPdfs::find(QStringLiteral("/usr/share/doc")));
+        const QString root = qEnvironmentVariable("REAL_FILES_ROOT");
+        const QStringList pdfs = matching(RealPdfs::find(root.isEmpty() ? QStringLiteral("/usr/share/doc") : root));
         const QStringList pictures = matching(RealPictures::find(
-            {QStringLiteral("/usr/share/desktop-base"), QStringLiteral("/usr/share/doc/imagemagick-6-common")}));
+            root.isEmpty() ? QStringList{QStringLiteral("/usr/share/desktop-base"),
+                                         QStringLiteral("/usr/share/doc/imagemagick-6-common")}
+                           : QStringList{root}));
         if (pdfs.isEmpty() && pictures.isEmpty())
             QSKIP("no real files: install them with scripts/install-deps --real-files");
 
