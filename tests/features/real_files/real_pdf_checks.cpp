@@ -61,8 +61,8 @@ ReferenceReading boundedPageSizesOf(const QString &path)
     if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return {};
     ReferenceReading reading{ReferenceReading::Outcome::read, {}};
-    const QStringList lines = QString::fromLatin1(reader.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                                        Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLatin1(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const QStringList fields = line.split(QLatin1Char(' '));
         if (fields.size() != 2)

@@ -365,9 +365,9 @@ QImage scaledSmooth(const QImage &image, QSize size)
 }
 
 // What a user opens in the picture tools.
-const QStringList kPictureExtensions{QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                     QStringLiteral("gif"),  QStringLiteral("tif"), QStringLiteral("tiff"),
-                                     QStringLiteral("bmp"),  QStringLiteral("webp")};
+const QStringList kPictureExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                     QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"),
+                                     QStringLiteral("bmp"), QStringLiteral("webp")};
 
 } // namespace
 
