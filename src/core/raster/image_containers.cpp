@@ -1,5 +1,7 @@
 #include "core/raster/image_containers.h"
 
+#include "core/log/log.h"
+
 #include <QtCore/QtEndian>
 
 #include <exiv2/exiv2.hpp>
@@ -359,6 +361,7 @@ std::optional<int> exifOrientation(const QByteArray &exif)
             return std::nullopt;
         return int(it->toLong());
     } catch (...) {
+        Log::w(QStringLiteral("EXIF 方向读取失败"), LogError(std::current_exception()));
         return std::nullopt; // a damaged block carries no usable orientation
     }
 }

@@ -3,6 +3,7 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/log/log.h"
 
 SettingsGrpcService &SettingsGrpcService::instance()
 {
@@ -19,8 +20,9 @@ bool SettingsGrpcService::hasClient() const
 {
     try {
         return nodeAgentChannel() != nullptr;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // No channel (not connected, or not in this edition): no client.
+        Log::w(QStringLiteral("设置服务没有节点代理通道"), LogError(error));
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/log/log.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
@@ -223,7 +224,8 @@ QCoro::Task<> QrPreviewArea::encode(QString content, QChar level)
     auto work = runInBackground([content, level]() -> std::optional<CodeMatrix> {
         try {
             return CodeMatrix::qrCode(content, level);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            Log::w(QStringLiteral("二维码预览未能编码"), LogError(error));
             return std::nullopt; // too long for any version at this level
         }
     });

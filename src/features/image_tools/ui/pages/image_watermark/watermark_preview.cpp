@@ -2,6 +2,7 @@
 
 #include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
@@ -130,6 +131,7 @@ QRectF WatermarkPreview::markRect() const
     try {
         return placed(ImageWatermarkService::imageMarkSize(picture, m_markSize, m_settings.scale));
     } catch (...) {
+        Log::w(QStringLiteral("水印预览的尺寸无效"), LogError(std::current_exception()));
         return {}; // the write refuses the same scale
     }
 }
