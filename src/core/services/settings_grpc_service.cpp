@@ -3,7 +3,6 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/log/log.h"
 
 SettingsGrpcService &SettingsGrpcService::instance()
 {
@@ -18,13 +17,9 @@ SettingsGrpcService::SettingsGrpcService()
 
 bool SettingsGrpcService::hasClient() const
 {
-    try {
-        return nodeAgentChannel() != nullptr;
-    } catch (const std::exception &error) {
-        // No channel (not connected, or not in this edition): no client.
-        Log::w(QStringLiteral("设置服务没有节点代理通道"), LogError(error));
-        return false;
-    }
+    // No channel (not connected, or not in this edition): no client, as the
+    // lite edition has it every time, so without a word in the log.
+    return isChannelAvailable();
 }
 
 QCoro::Task<std::optional<QString>> SettingsGrpcService::getSetting(const QString &key)

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
 
+#include "base/errors.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -130,9 +131,11 @@ QRectF WatermarkPreview::markRect() const
         return {};
     try {
         return placed(ImageWatermarkService::imageMarkSize(picture, m_markSize, m_settings.scale));
+    } catch (const AppException &) {
+        return {}; // the write refuses the same scale
     } catch (...) {
         Log::w(QStringLiteral("水印预览的尺寸无效"), LogError(std::current_exception()));
-        return {}; // the write refuses the same scale
+        return {};
     }
 }
 
