@@ -460,6 +460,7 @@ std::optional<int> exifOrientation(const QByteArray &exif)
             return std::nullopt;
         return int(it->toLong());
     } catch (...) {
+        Log::w(QStringLiteral("EXIF 方向读取失败"), LogError(std::current_exception()));
         return std::nullopt; // a damaged block carries no usable orientation
     }
 }

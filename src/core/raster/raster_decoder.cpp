@@ -1,6 +1,7 @@
 #include "core/raster/raster_decoder.h"
 
 #include "core/file/file_read_budget.h"
+#include "core/log/log.h"
 #include "core/raster/grey_alpha_tiff.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/jpeg_decoder.h"
@@ -452,7 +453,8 @@ std::optional<QImage> RasterDecoder::previewFile(const QString &path, int maxSid
         if (!shrunk)
             return std::nullopt;
         return std::move(shrunk->image);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        Log::w(QStringLiteral("图片预览解码失败"), LogError(error));
         return std::nullopt; // a preview shows a placeholder instead
     }
 }

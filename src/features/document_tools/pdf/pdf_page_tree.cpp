@@ -1,5 +1,6 @@
 #include "features/document_tools/pdf/pdf_page_tree.h"
 
+#include "core/log/log.h"
 #include "platform/pdf_engine/page_tree_reading.h"
 
 #include <QtCore/QFile>
@@ -195,8 +196,9 @@ PdfPageTreeCount pdfPageTreeLeafCount(const OpenedFile &file, const QString &pat
         PdfPageTreeCount refused;
         refused.locked = e.getErrorCode() == qpdf_e_password;
         return refused;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // qpdf's own errors and damage it cannot mend: nothing to show.
+        Log::w(QStringLiteral("页面树读取失败"), LogError(error));
         return {};
     }
 }
@@ -224,8 +226,9 @@ std::optional<QByteArray> pdfRewrittenByQpdf(const OpenedFile &file, const QStri
         if (!listedLeaves(rewrite))
             return std::nullopt;
         return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // qpdf cannot mend it either: the file reads as damaged.
+        Log::w(QStringLiteral("页面树重写失败"), LogError(error));
         return std::nullopt;
     }
 }
