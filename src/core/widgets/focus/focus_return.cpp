@@ -66,10 +66,9 @@ void handOnLater(QWidget *hidden)
 }
 
 // Keys for a locked control that holds the focus: Tab and Shift+Tab move on
-// from it, one kept while hidden takes no other key (Space would press it
-// unseen);
-// and a control deleted while it holds the focus hands it on first, before
-// a reader is told of an object that is going.
+// from it, and one kept while hidden takes no other key (Space would press
+// it unseen). A control deleted while it holds the focus hands it on first,
+// before a reader is told of an object that is going.
 class LockedFocusFilter final : public QObject
 {
 public:
