@@ -208,6 +208,13 @@ void OrvaneApp::settingsNotSaved(const QString &file)
                           {{QStringLiteral("file"), QDir::toNativeSeparators(file)}}));
 }
 
+bool OrvaneApp::focusNextPrevChild(bool next)
+{
+    // A control locking itself keeps the focus rather than passing it down
+    // the chain, where a reader would speak every control on the way.
+    return keepFocusOnLockedControl() || QWidget::focusNextPrevChild(next);
+}
+
 OrvaneApp::~OrvaneApp()
 {
     if (PreferenceStore *preferences = Platform::instance().preferences.get())

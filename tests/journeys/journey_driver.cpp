@@ -409,6 +409,11 @@ QRect Node::screenExtents() const
     return result;
 }
 
+QString Node::path() const
+{
+    return m_ptr ? QString::fromUtf8(ATSPI_OBJECT(acc(*this))->path) : QString();
+}
+
 Match named(const QString &name, int role)
 {
     return [name, role](const Node &node) { return (role < 0 || node.role() == role) && node.name() == name; };

@@ -89,6 +89,8 @@ public:
     // The text it shows or holds (text interface), else its name.
     QString text() const;
     QRect screenExtents() const;
+    // Its object path on the bus: the same object for every reader.
+    QString path() const;
 
 private:
     void *m_ptr = nullptr;

@@ -134,15 +134,31 @@ public:
         m_lines += QString::fromUtf8(m_process.readAllStandardOutput());
         return m_lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // One focus it heard: the name said, the role, the object and the role
+    // of the window holding it.
+    struct Focus
+    {
+        QString name;
+        QString role;
+        QString path;
+        QString window;
+    };
+    // Every focus it heard so far, in order.
+    QList<Focus> focuses()
+    {
+        QList<Focus> found;
+        for (const QString &line : heard()) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() >= 5 && fields.constFirst() == QLatin1String("focus"))
+                found << Focus{fields.at(1), fields.at(2), fields.at(3), fields.at(4)};
+        }
+        return found;
+    }
     // The name it said for the latest focus.
     QString lastSaid()
     {
-        const QStringList lines = heard();
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (it->startsWith(QStringLiteral("focus\t")))
-                return it->mid(6);
-        }
-        return {};
+        const QList<Focus> all = focuses();
+        return all.isEmpty() ? QString() : all.constLast().name;
     }
 
 private:
@@ -1056,34 +1072,44 @@ void TestJourneys::typedPathKeepsTheKeyboard()
 
 void TestJourneys::runLeavesFocusOnItsControls_data()
 {
-    // The page, the control that adds pictures, the control that starts the
-    // run (a folder picker follows where it asks for one), and the control
-    // the focus is on once the run is done.
+    // The page, the control that adds pictures (or, with text to type, the
+    // field it goes into), how many pictures it takes, the control that
+    // starts the run (a folder picker follows where it asks for one), and the
+    // control the focus is on once the run is done.
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("pictures");
     QTest::addColumn<QString>("run");
     QTest::addColumn<bool>("asksFolder");
     QTest::addColumn<QString>("after");
+    const QString images = QStringLiteral("图片工具");
     // The results take the place of the bar with the start button.
-    QTest::newRow("compress") << "图片工具"
-                              << "智能压缩"
-                              << "选择图片"
-                              << "开始压缩" << false << "打开文件夹";
+    QTest::newRow("compress") << images << "智能压缩"
+                              << "选择图片" << QString() << 2 << "开始压缩" << false << "打开文件夹";
+    QTest::newRow("resize") << images << "调整大小"
+                            << "选择图片" << QString() << 1 << "应用更改" << false << "应用更改";
     QTest::newRow("images to PDF") << "文档工具"
                                    << "图片转 PDF"
-                                   << "添加要转换的图片"
-                                   << "生成 PDF" << true << "生成 PDF";
+                                   << "添加要转换的图片" << QString() << 2 << "生成 PDF" << true << "生成 PDF";
+    QTest::newRow("QR code save") << images << "生成二维码"
+                                  << "内容"
+                                  << "orvane" << 0 << "保存二维码" << true << "保存二维码";
 }
 
 // A run started from the keyboard, every picker answered by a typed path and
 // Enter: once it is done the focus is on the result's first control or on
-// the control that started it, never on the bare page or the sidebar.
+// the control that started it, never on the bare page or the sidebar. On
+// its way there a reader that follows the focus hears no other control of
+// the window and no object without a name: only the picker's own controls.
 void TestJourneys::runLeavesFocusOnItsControls()
 {
     QFETCH(QString, catalogue);
     QFETCH(QString, card);
     QFETCH(QString, add);
+    QFETCH(QString, typed);
+    QFETCH(int, pictures);
     QFETCH(QString, run);
     QFETCH(bool, asksFolder);
     QFETCH(QString, after);
@@ -1091,8 +1117,12 @@ void TestJourneys::runLeavesFocusOnItsControls()
     const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
     const QString folder = m_root.filePath(QStringLiteral("run-") + tag);
     QVERIFY(QDir().mkpath(folder));
-    for (const QString &name : {QStringLiteral("sunrise.jpg"), QStringLiteral("forest.jpg")})
+    QStringList chosen;
+    for (const QString &name : {QStringLiteral("sunrise.jpg"), QStringLiteral("forest.jpg")}) {
         QVERIFY(QFile::copy(QDir(m_files).filePath(name), QDir(folder).filePath(name)));
+        if (chosen.size() < pictures)
+            chosen << QDir(folder).filePath(name);
+    }
     Journey::WindowManager manager(m_desktop);
     QString error;
     QVERIFY2(manager.start(&error), qPrintable(error));
@@ -1104,22 +1134,31 @@ void TestJourneys::runLeavesFocusOnItsControls()
     QStringList path;
     DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
        QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
-    DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
-    NEED(picker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
-    DO(*program,
-       program->typeText(QStringLiteral("\"%1\" \"%2\"")
-                             .arg(QDir(folder).filePath(QStringLiteral("sunrise.jpg")),
-                                  QDir(folder).filePath(QStringLiteral("forest.jpg")))),
-       QStringLiteral("cannot type the paths"));
-    DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
-    DO(*program, QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait),
-       QStringLiteral("Enter left the picker open"));
+    if (typed.isEmpty()) {
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
+        NEED(picker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
+        // Several paths go in quoted, one as it is.
+        const QString paths = pictures == 1
+                                  ? chosen.constFirst()
+                                  : QLatin1Char('"') + chosen.join(QStringLiteral("\" \"")) + QLatin1Char('"');
+        DO(*program, program->typeText(paths), QStringLiteral("cannot type the paths"));
+        DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        DO(*program, QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait),
+           QStringLiteral("Enter left the picker open"));
+    } else {
+        DO(*program, program->typeText(typed), QStringLiteral("cannot type into ") + add);
+    }
     QStringList way;
     const Match start = Journey::nameStartsWith({run}, ATSPI_ROLE_PUSH_BUTTON);
     DO(*program,
        tabTo(
            *program, [&](const Node &node) { return start(node) && node.isEnabled(); }, way),
        QStringLiteral("Tab never reaches %1: %2").arg(run, way.join(QStringLiteral(" > "))));
+    const std::optional<Node> starter = program->focused(0);
+    DO(*program, starter.has_value(), QStringLiteral("nothing holds the focus on ") + run);
+    // Every focus from the press on, as a reader hears it.
+    FocusReader reader(m_desktop.environment());
+    QVERIFY2(reader.waitReady(), qPrintable(reader.heard().join(QLatin1Char('\n'))));
     DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + run);
     if (asksFolder) {
         NEED(folderPicker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no folder picker opened"));
@@ -1142,6 +1181,30 @@ void TestJourneys::runLeavesFocusOnItsControls()
            .arg(focus ? focus->name() + QLatin1Char('[') + focus->roleName() + QLatin1Char(']')
                       : QStringLiteral("nothing"),
                 after));
+    // The reader has heard the landing (unless the focus never left the
+    // start), and whatever came after it within a moment.
+    const QString landing = focus->path();
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<FocusReader::Focus> heard = reader.focuses();
+            return !heard.isEmpty() && heard.constLast().path == landing;
+        },
+        3000);
+    QTest::qWait(500);
+    QStringList said;
+    bool stray = false;
+    for (const FocusReader::Focus &heard : reader.focuses()) {
+        const bool mine = heard.path == starter->path() || heard.path == landing;
+        const bool picker = heard.window == QLatin1String("dialog");
+        const bool wrong = heard.name.isEmpty() || (!mine && !picker);
+        stray = stray || wrong;
+        said << QStringLiteral("%1%2[%3]%4")
+                    .arg(wrong ? QStringLiteral("!") : QString(), heard.name, heard.role,
+                         picker ? QStringLiteral(" in the picker") : QString());
+    }
+    DO(*program, !stray,
+       QStringLiteral("on its way from %1 to %2 the focus passes: %3")
+           .arg(run, after, said.join(QStringLiteral(" > "))));
     report(qPrintable(QStringLiteral("run focus ") + card), watch);
 }
 

@@ -3,6 +3,7 @@
 #include "core/debug/keys/document_tools.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/debug/keys/shell.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -11,21 +12,25 @@
 #include "features/convert/ui/pages/batch_image_convert/pages/batch_image_convert_page.h"
 #include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/router/app_router.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "platform/qt/window_return.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -70,12 +75,14 @@ QString focusNameOf(const QWidget *focus)
                  : QStringLiteral("none");
 }
 
-// Opens an image tool page on the image tools' stack, shown.
-QWidget *openImageTool(FocusHarness &h, const QString &tool)
+// Opens a tool page on its catalogue's stack (the image tools' unless the
+// document tools' is named), shown.
+QWidget *openImageTool(FocusHarness &h, const QString &tool, const QString &catalogue = QStringLiteral("/image-tools"))
 {
-    h.app->router().go(QStringLiteral("/image-tools"));
+    h.app->router().go(catalogue);
     Navigator *navigator = Navigator::of(h.app->router().currentPage());
-    QWidget *page = ImageToolsPage::createToolPage(h.scope, tool);
+    QWidget *page = catalogue == QLatin1String("/document-tools") ? DocumentToolsPage::createToolPage(h.scope, tool)
+                                                                  : ImageToolsPage::createToolPage(h.scope, tool);
     if (!navigator || !page)
         return nullptr;
     navigator->push(page);
@@ -109,6 +116,80 @@ QList<QWidget *> tabStopsOf(QWidget *window)
     return stops;
 }
 
+// The dialog a desktop's picker shows, as the picker runs it: it takes the
+// focus while it is open, and as it closes the window is given back to the
+// control that asked.
+QCoro::Task<> showPickerDialog()
+{
+    QPointer<QWidget> opener = QApplication::focusWidget();
+    QPointer<QWidget> host = QApplication::activeWindow();
+    QPointer<QDialog> dialog = new QDialog(host);
+    dialog->setWindowTitle(QStringLiteral("picker"));
+    auto *name = new QLineEdit(dialog);
+    name->setAccessibleName(QStringLiteral("name"));
+    dialog->open();
+    QTimer pass;
+    pass.setSingleShot(true);
+    for (int i = 0; dialog && i < 200 && !dialog->isAncestorOf(QApplication::focusWidget()); ++i) {
+        pass.start(10);
+        co_await pass;
+    }
+    if (!dialog)
+        co_return;
+    dialog->accept();
+    returnToWindow(host, opener);
+    dialog->deleteLater();
+}
+
+// Every focus a run gives out, as Qt hands it on: to a widget a reader is
+// then told of, or to none, when the one that had it is told of again (a
+// widget going away is an object with no name by the time it is read).
+class FocusTrail final
+{
+public:
+    explicit FocusTrail(const QWidget *window)
+    {
+        m_watch = QObject::connect(qApp, &QApplication::focusChanged, qApp, [this, window](QWidget *old, QWidget *now) {
+            QWidget *told = now ? now : old;
+            if (told)
+                m_stops << Stop{told, focusNameOf(told), accessibleNameOf(told), told->window() != window, !now};
+        });
+    }
+    ~FocusTrail() { QObject::disconnect(m_watch); }
+    Q_DISABLE_COPY_MOVE(FocusTrail)
+
+    // The stops in the window that are none of `allowed`, were told without a
+    // name, or went away while they had the focus.
+    QStringList strays(const QList<const QWidget *> &allowed) const
+    {
+        QStringList wrong;
+        for (const Stop &stop : m_stops) {
+            if (stop.elsewhere)
+                continue;
+            const bool gone = !stop.widget;
+            const bool mine = !gone && allowed.contains(stop.widget.data());
+            if (gone || stop.name.isEmpty() || !mine)
+                wrong << QStringLiteral("%1 %2 \"%3\"%4")
+                             .arg(stop.dropped ? QStringLiteral("left") : QStringLiteral("moved to"), stop.what,
+                                  stop.name, gone ? QStringLiteral(" (gone)") : QString());
+        }
+        return wrong;
+    }
+
+private:
+    struct Stop
+    {
+        QPointer<QWidget> widget;
+        QString what;
+        QString name;
+        bool elsewhere = false;
+        bool dropped = false;
+    };
+
+    QMetaObject::Connection m_watch;
+    QList<Stop> m_stops;
+};
+
 } // namespace
 
 class TestKeyboardFocus final : public QObject
@@ -128,8 +209,12 @@ private Q_SLOTS:
     void shortcutKeepsFocusOnThePage_data();
     void shortcutKeepsFocusOnThePage();
     void busyButtonKeepsFocusOnThePage();
+    void lockedButtonHoldsTheFocusUntilTabMovesOn_data();
+    void lockedButtonHoldsTheFocusUntilTabMovesOn();
     void finishedWorkGivesFocusBack_data();
     void finishedWorkGivesFocusBack();
+    void runGoesStraightToWhereTheFocusLands_data();
+    void runGoesStraightToWhereTheFocusLands();
     void toolPageTakesTheFocusFromItsCardAndGivesItBack_data();
     void toolPageTakesTheFocusFromItsCardAndGivesItBack();
     void tabIntoSidePanelShowsTheControl_data();
@@ -351,6 +436,52 @@ void TestKeyboardFocus::busyButtonKeepsFocusOnThePage()
     QVERIFY2(focus != page && page->isAncestorOf(focus), qPrintable(name));
 }
 
+void TestKeyboardFocus::lockedButtonHoldsTheFocusUntilTabMovesOn_data()
+{
+    QTest::addColumn<bool>("hides");
+    QTest::newRow("disabled") << false;
+    QTest::newRow("hidden") << true;
+}
+
+// A button that locks itself keeps the focus, no control on the way getting
+// it; a hidden one takes no key meanwhile. Tab moves on from it as from any
+// control, and the button does not take the focus back once usable again.
+void TestKeyboardFocus::lockedButtonHoldsTheFocusUntilTabMovesOn()
+{
+    QFETCH(bool, hides);
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *page = openImageTool(h, QStringLiteral("resize"));
+    QVERIFY(page);
+    auto *run = new QPushButton(QStringLiteral("run"), page);
+    run->show();
+    QSignalSpy pressed(run, &QPushButton::clicked);
+    const QList<QWidget *> stops = tabStopsOf(h.app.get());
+    const qsizetype at = stops.indexOf(run);
+    QVERIFY(at >= 0);
+    run->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), run);
+    QSignalSpy moves(qApp, &QApplication::focusChanged);
+    if (hides)
+        run->hide();
+    else
+        run->setEnabled(false);
+    QCOMPARE(QApplication::focusWidget(), run);
+    QCOMPARE(moves.size(), 0);
+    QTest::keyClick(run, Qt::Key_Space);
+    QCOMPARE(pressed.size(), 0);
+    QCOMPARE(QApplication::focusWidget(), run);
+    QTest::keyClick(run, Qt::Key_Tab);
+    QWidget *next = stops.at((at + 1) % stops.size());
+    QCOMPARE(QApplication::focusWidget(), next);
+    if (hides)
+        run->show();
+    else
+        run->setEnabled(true);
+    QTest::qWait(50);
+    QVERIFY2(QApplication::focusWidget() == next, qPrintable(focusNameOf(QApplication::focusWidget())));
+}
+
 void TestKeyboardFocus::finishedWorkGivesFocusBack_data()
 {
     QTest::addColumn<QString>("tool");
@@ -419,6 +550,83 @@ void TestKeyboardFocus::finishedWorkGivesFocusBack()
         QVERIFY(openFolder);
         QTRY_VERIFY2(QApplication::focusWidget() == openFolder, qPrintable(focusName()));
     }
+}
+
+void TestKeyboardFocus::runGoesStraightToWhereTheFocusLands_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("landing");
+    QTest::addColumn<bool>("asksFolder");
+    const QString images = QStringLiteral("/image-tools");
+    const QString bar = MCPDebugKeys::actionBottomBarPrimary();
+    QTest::newRow("compress") << images << "compress" << bar << MCPDebugKeys::processResultOpenFolder() << false;
+    QTest::newRow("resize") << images << "resize" << bar << bar << false;
+    const QString convert = MCPDebugKeys::documentToolAction(QStringLiteral("images_to_pdf"), QStringLiteral("start"));
+    QTest::newRow("images to PDF") << "/document-tools"
+                                   << "images_to_pdf" << convert << convert << true;
+    QTest::newRow("QR code save") << images << "qrcode_generate" << MCPDebugKeys::qrcodeSave()
+                                  << MCPDebugKeys::qrcodeSave() << true;
+}
+
+// A run started with Space locks its control, may ask for a folder in a
+// dialog, and ends on its result or its control again: on the way the focus
+// is on no other control of the window (the back button, the sidebar, a row
+// rebuilt meanwhile) and a reader is never told of an object without a name.
+void TestKeyboardFocus::runGoesStraightToWhereTheFocusLands()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, tool);
+    QFETCH(QString, start);
+    QFETCH(QString, landing);
+    QFETCH(bool, asksFolder);
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(0x40, 0x80, 0xc0));
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        photos << dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        QVERIFY(picture.save(photos.last(), "JPG"));
+    }
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *page = openImageTool(h, tool, catalogue);
+    QVERIFY(page);
+    if (tool == QLatin1String("images_to_pdf")) {
+        qobject_cast<ImagesToPdfPage *>(page)->addFiles(photos);
+    } else if (tool == QLatin1String("qrcode_generate")) {
+        page->findChild<QPlainTextEdit *>(MCPDebugKeys::qrcodeContentField())->setPlainText(QStringLiteral("x"));
+    } else {
+        platform.filePicker->answers.push_back(tool == QLatin1String("resize") ? photos.mid(0, 1) : photos);
+        page->findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage())->click();
+    }
+    QPointer<QPushButton> run = page->findChild<QPushButton *>(start);
+    QVERIFY(run);
+    QTRY_VERIFY(run->isVisible() && run->isEnabled());
+    run->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), run.data());
+    if (asksFolder) {
+        platform.filePicker->answers.push_back({dir.path()});
+        platform.filePicker->showsDialog = &showPickerDialog;
+    }
+    const std::optional<AppFeedbackEvent> before = h.scope.read(appFeedbackProvider);
+    std::optional<FocusTrail> trail(std::in_place, h.app.get());
+    QTest::keyClick(run, Qt::Key_Space);
+    // The run's last step is its notice.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        h.scope.read(appFeedbackProvider) && (!before || h.scope.read(appFeedbackProvider)->id != before->id), 20000);
+    QPointer<QPushButton> result = page->findChild<QPushButton *>(landing);
+    QVERIFY(result);
+    QTRY_VERIFY2(QApplication::focusWidget() == result && result->isVisible(),
+                 qPrintable(focusNameOf(QApplication::focusWidget())));
+    // Nothing moves it on a moment later.
+    QTest::qWait(100);
+    QCOMPARE(QApplication::focusWidget(), result.data());
+    const QStringList strays = trail->strays({run.data(), result.data()});
+    trail.reset();
+    QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral("; "))));
 }
 
 void TestKeyboardFocus::toolPageTakesTheFocusFromItsCardAndGivesItBack_data()
