@@ -8,34 +8,40 @@
 QCoro::Task<QStringList> FakeFilePicker::pickFiles(FilePickRequest request)
 {
     fileRequests << request;
-    co_return co_await answer();
+    auto chosen = answer();
+    co_return co_await chosen;
 }
 
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickFile(FilePickRequest request)
 {
     fileRequests << request;
-    const QStringList chosen = co_await answer();
+    auto asked = answer();
+    const QStringList chosen = co_await asked;
     co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
 }
 
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickFolder(FolderPickRequest request)
 {
     folderRequests << request;
-    const QStringList chosen = co_await answer();
+    auto asked = answer();
+    const QStringList chosen = co_await asked;
     co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
 }
 
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickSavePath(SavePathRequest request)
 {
     saveRequests << request;
-    const QStringList chosen = co_await answer();
+    auto asked = answer();
+    const QStringList chosen = co_await asked;
     co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
 }
 
 QCoro::Task<QStringList> FakeFilePicker::answer()
 {
-    if (showsDialog)
-        co_await showsDialog();
+    if (showsDialog) {
+        auto shown = showsDialog();
+        co_await shown;
+    }
     co_return takeAnswer();
 }
 
