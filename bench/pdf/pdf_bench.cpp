@@ -17,8 +17,9 @@
 // pdf_bench thumbnails [runs [file|book ...]]: the extraction page's thumbnails of the
 // longest TeX Live manual and of a generated 100-page book, each run in a
 // child process (median of runs, 5 by default): wall time from the open to
-// the last thumbnail, the worst UI-thread block and the page-tree check
-// alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
+// the last thumbnail, the worst UI-thread block (the tiles' paint after the
+// last one included), what the process holds as the last one comes and its
+// peak, and the page-tree check alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
 #include "../bench_support.h"
 #include "core/file/file_read_budget.h"
 #include "core/state/providers.h"
@@ -197,16 +198,22 @@ int pinnedCpu()
     return last;
 }
 
-long residentKiB()
+// A line of /proc/self/status in KiB: VmRSS (resident now) or VmHWM (the peak).
+long statusKiB(const QByteArray &field = QByteArrayLiteral("VmRSS:"))
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
     }
     return 0;
+}
+
+long residentKiB()
+{
+    return statusKiB();
 }
 
 // The extraction page with every thumbnail of the 300-page file loaded and
@@ -279,6 +286,11 @@ int runThumbnailStep(const QString &path)
     meter.step([&] { loading.emplace(page->loadFile(path)); });
     const bool done = meter.drain(30 * 60 * 1000, [&finished] { return finished; });
     const double wallMs = double(clock.nsecsElapsed()) / 1e6;
+    // What the process holds as the last thumbnail comes, and its peak on the way.
+    const long heldKiB = residentKiB();
+    const long peakKiB = statusKiB(QByteArrayLiteral("VmHWM:"));
+    // The tiles in view are decoded and painted after the last one came.
+    meter.drain(500);
     int images = 0;
     for (const auto &png : page->thumbnails())
         images += png ? 1 : 0;
@@ -294,9 +306,9 @@ int runThumbnailStep(const QString &path)
     const double checkCpuMs = threadCpuTimeMs() - checkCpuStart;
     const BenchSupport::StallMeter::Block worst = meter.worst();
     std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld "
-                "cpu=%.1f check_cpu=%.2f\n",
+                "cpu=%.1f check_cpu=%.2f held=%ld peak=%ld\n",
                 wallMs, worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles),
-                qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs);
+                qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs, heldKiB, peakKiB);
     return done && images > 0 && images == tiles ? 0 : 1;
 }
 
@@ -310,6 +322,10 @@ struct ThumbnailRun
     bool ok = false;
     double cpuMs = 0; // the whole child, every thread: what load does not inflate
     double checkCpuMs = 0;
+    // KiB resident as the last thumbnail came, and the peak before it; -1
+    // from an older build that does not say.
+    long heldKiB = -1;
+    long peakKiB = -1;
 };
 
 ThumbnailRun thumbnailRun(const QString &program, const QString &path)
@@ -330,6 +346,11 @@ ThumbnailRun thumbnailRun(const QString &program, const QString &path)
            m.captured(3).toDouble(), m.captured(4).toDouble(),
            m.captured(5).toInt(),    child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
            m.captured(6).toDouble(), m.captured(7).toDouble()};
+    const QRegularExpressionMatch memory = QRegularExpression(QStringLiteral("held=([0-9]+) peak=([0-9]+)")).match(out);
+    if (memory.hasMatch()) {
+        run.heldKiB = memory.captured(1).toLong();
+        run.peakKiB = memory.captured(2).toLong();
+    }
     return run;
 }
 
@@ -358,6 +379,10 @@ void printThumbnailRuns(const char *who, const std::vector<ThumbnailRun> &runs)
                 "per run, ms CPU: %s%s\n",
                 BenchSupport::median(cpus), runs.empty() ? 0 : runs.front().images, BenchSupport::median(checks),
                 BenchSupport::median(checkCpus), qPrintable(blocks), ok ? "" : "  (a run failed)");
+    std::printf("          MiB held as the last thumbnail came / peak, per run:");
+    for (const ThumbnailRun &run : runs)
+        std::printf(" %.0f/%.0f", run.heldKiB / 1024.0, run.peakKiB / 1024.0);
+    std::printf("\n");
 }
 
 // Thumbnails of a real manual and of a 100-page book, this build and, when
@@ -408,8 +433,8 @@ int runStep(const QString &step, const QString &dir)
     const QDir d(dir);
     PdfResult result;
     if (step == QLatin1String("render")) {
-        const auto images = QCoro::waitFor(
-            PdfService::instance().renderAllPages({d.filePath(QStringLiteral("pages300.pdf")), 150}, {}, {}));
+        const auto images =
+            QCoro::waitFor(PdfService::instance().renderAllPages({d.filePath(QStringLiteral("pages300.pdf"))}, {}, {}));
         int made = 0;
         for (const auto &png : images.pages)
             made += png ? 1 : 0;
