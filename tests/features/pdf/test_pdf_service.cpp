@@ -137,19 +137,6 @@ PdfResult runPdfOperation(const QString &operation, const QString &input, const 
     return waitForTask(service.mergeInputs({inputs, output}, {}));
 }
 
-// One page of the given /MediaBox, filled blue edge to edge.
-QByteArray filledPagePdf(const QByteArray &mediaBox)
-{
-    const QList<QByteArray> corners = mediaBox.split(' ');
-    const QByteArray content = "0 0 1 rg " + corners.value(0) + ' ' + corners.value(1) + ' '
-                               + QByteArray::number(corners.value(2).toDouble() - corners.value(0).toDouble()) + ' '
-                               + QByteArray::number(corners.value(3).toDouble() - corners.value(1).toDouble())
-                               + " re f";
-    return rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                     "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>",
-                     "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"});
-}
-
 // A page as the page grid draws it.
 QImage renderedPage(const QString &path, int page)
 {
@@ -878,16 +865,16 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("image");
         QTest::addColumn<bool>("filled"); // blue edge to edge
         const QSize thumbnail = kPdfThumbnailBox;
-        QTest::newRow("tall page") << filledPagePdf("0 0 4 20000") << thumbnail << QSize(1, 600) << true;
+        QTest::newRow("tall page") << makeFilledPagePdf("0 0 4 20000") << thumbnail << QSize(1, 600) << true;
         QTest::newRow("tall page, corners swapped")
-            << filledPagePdf("5 0 1 20000") << thumbnail << QSize(1, 600) << true;
-        QTest::newRow("wide strip") << filledPagePdf("0 0 20000 4") << thumbnail << QSize(150, 1) << true;
+            << makeFilledPagePdf("5 0 1 20000") << thumbnail << QSize(1, 600) << true;
+        QTest::newRow("wide strip") << makeFilledPagePdf("0 0 20000 4") << thumbnail << QSize(150, 1) << true;
         QTest::newRow("1 pt wide") << makePdfPages({QSizeF(1, 20000)}) << thumbnail << QSize(1, 600) << false;
         QTest::newRow("thinner than a pixel")
             << makePdfPages({QSizeF(0.01, 20000)}) << thumbnail << QSize(1, 600) << false;
-        QTest::newRow("four widths tall") << filledPagePdf("0 0 100 400") << thumbnail << QSize(150, 600) << true;
-        QTest::newRow("largest page") << filledPagePdf("0 0 14400 14400") << thumbnail << QSize(150, 150) << true;
-        QTest::newRow("smaller box") << filledPagePdf("0 0 200 300") << QSize(60, 240) << QSize(60, 90) << true;
+        QTest::newRow("four widths tall") << makeFilledPagePdf("0 0 100 400") << thumbnail << QSize(150, 600) << true;
+        QTest::newRow("largest page") << makeFilledPagePdf("0 0 14400 14400") << thumbnail << QSize(150, 150) << true;
+        QTest::newRow("smaller box") << makeFilledPagePdf("0 0 200 300") << QSize(60, 240) << QSize(60, 90) << true;
     }
 
     void fitsEveryPageImageInItsBox()

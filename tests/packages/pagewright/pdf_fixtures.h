@@ -20,6 +20,9 @@ QByteArray makePdfPages(const QList<QSizeF> &sizes);
 // A PDF of the given objects (numbered from 1, the first the catalogue)
 // with a correct cross-reference table, for page trees no writer makes.
 QByteArray rawPdfOf(const QList<QByteArray> &objects);
+// One page of the given /MediaBox ("x0 y0 x1 y1", as written), filled blue
+// edge to edge.
+QByteArray makeFilledPagePdf(const QByteArray &mediaBox);
 // A document like a text book: A4 pages of 60 compressed text lines that
 // share one embedded font stream, and a picture imageSide pixels square on
 // every imageEvery-th page (0: none). seed varies the text and pictures.
