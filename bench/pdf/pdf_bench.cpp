@@ -18,8 +18,9 @@
 // longest TeX Live manual and of a generated 100-page book, each run in a
 // child process (median of runs, 5 by default): wall time from the open to
 // the last thumbnail, the worst UI-thread block (the tiles' paint after the
-// last one included), what the process holds as the last one comes and its
-// peak, and the page-tree check alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
+// last one included; also apart: of the open, until the first page image is
+// made, and of the thumbnails coming), what the process holds as the last
+// one comes and its peak, and the page-tree check alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
 #include "../bench_support.h"
 #include "core/file/file_read_budget.h"
 #include "core/state/providers.h"
@@ -27,6 +28,7 @@
 #include "features/document_tools/pdf/pdf_service.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
 
@@ -279,11 +281,17 @@ int runThumbnailStep(const QString &path)
     QCoreApplication::processEvents();
     bool finished = false;
     QObject::connect(page, &PdfExtractPage::thumbnailsFinished, page, [&finished] { finished = true; });
+    const PdfPreviewLoader *loader = page->findChild<PdfPreviewLoader *>();
     BenchSupport::StallMeter meter;
     QElapsedTimer clock;
     clock.start();
     std::optional<QCoro::Task<>> loading;
+    // The open (facts, the loaded page's first paint) until the first page
+    // image is made, then the thumbnails coming.
     meter.step([&] { loading.emplace(page->loadFile(path)); });
+    meter.drain(30 * 60 * 1000, [&] { return finished || (loader && loader->progress() > 0); });
+    const BenchSupport::StallMeter::Block openWorst = meter.worst();
+    meter.clear();
     const bool done = meter.drain(30 * 60 * 1000, [&finished] { return finished; });
     const double wallMs = double(clock.nsecsElapsed()) / 1e6;
     // What the process holds as the last thumbnail comes, and its peak on the way.
@@ -291,6 +299,7 @@ int runThumbnailStep(const QString &path)
     const long peakKiB = statusKiB(QByteArrayLiteral("VmHWM:"));
     // The tiles in view are decoded and painted after the last one came.
     meter.drain(500);
+    const BenchSupport::StallMeter::Block comingWorst = meter.worst();
     int images = 0;
     for (const auto &png : page->thumbnails())
         images += png ? 1 : 0;
@@ -304,11 +313,12 @@ int runThumbnailStep(const QString &path)
         pdfPageTreeLeafCount(FileReadBudget::openChecked(path, FileReadBudget::pdfBytes), path);
     const double checkMs = double(checkClock.nsecsElapsed()) / 1e6;
     const double checkCpuMs = threadCpuTimeMs() - checkCpuStart;
-    const BenchSupport::StallMeter::Block worst = meter.worst();
+    const BenchSupport::StallMeter::Block worst = openWorst.cpuMs > comingWorst.cpuMs ? openWorst : comingWorst;
     std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld "
-                "cpu=%.1f check_cpu=%.2f held=%ld peak=%ld\n",
+                "cpu=%.1f check_cpu=%.2f held=%ld peak=%ld open_block=%.2f coming_block=%.2f\n",
                 wallMs, worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles),
-                qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs, heldKiB, peakKiB);
+                qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs, heldKiB, peakKiB, openWorst.cpuMs,
+                comingWorst.cpuMs);
     return done && images > 0 && images == tiles ? 0 : 1;
 }
 
@@ -326,6 +336,9 @@ struct ThumbnailRun
     // from an older build that does not say.
     long heldKiB = -1;
     long peakKiB = -1;
+    // The worst block of the open and of the thumbnails coming, ms CPU.
+    double openBlockCpuMs = -1;
+    double comingBlockCpuMs = -1;
 };
 
 ThumbnailRun thumbnailRun(const QString &program, const QString &path)
@@ -350,6 +363,12 @@ ThumbnailRun thumbnailRun(const QString &program, const QString &path)
     if (memory.hasMatch()) {
         run.heldKiB = memory.captured(1).toLong();
         run.peakKiB = memory.captured(2).toLong();
+    }
+    const QRegularExpressionMatch phases =
+        QRegularExpression(QStringLiteral("open_block=([0-9.]+) coming_block=([0-9.]+)")).match(out);
+    if (phases.hasMatch()) {
+        run.openBlockCpuMs = phases.captured(1).toDouble();
+        run.comingBlockCpuMs = phases.captured(2).toDouble();
     }
     return run;
 }
@@ -382,6 +401,9 @@ void printThumbnailRuns(const char *who, const std::vector<ThumbnailRun> &runs)
     std::printf("          MiB held as the last thumbnail came / peak, per run:");
     for (const ThumbnailRun &run : runs)
         std::printf(" %.0f/%.0f", run.heldKiB / 1024.0, run.peakKiB / 1024.0);
+    std::printf("\n          worst block of the open / of the thumbnails coming, ms CPU, per run:");
+    for (const ThumbnailRun &run : runs)
+        std::printf(" %.1f/%.1f", run.openBlockCpuMs, run.comingBlockCpuMs);
     std::printf("\n");
 }
 
