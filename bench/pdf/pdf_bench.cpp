@@ -19,8 +19,9 @@
 // child process (median of runs, 5 by default): wall time from the open to
 // the last thumbnail, the worst UI-thread block (the tiles' paint after the
 // last one included; also apart: of the open, until the first page image is
-// made, and of the thumbnails coming), what the process holds as the last
-// one comes and its peak, and the page-tree check alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
+// made, and of the thumbnails coming), what the process holds as the first
+// page image is made and as the last comes, its peak, and the page-tree
+// check alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
 #include "../bench_support.h"
 #include "core/file/file_read_budget.h"
 #include "core/state/providers.h"
@@ -291,6 +292,9 @@ int runThumbnailStep(const QString &path)
     meter.step([&] { loading.emplace(page->loadFile(path)); });
     meter.drain(30 * 60 * 1000, [&] { return finished || (loader && loader->progress() > 0); });
     const BenchSupport::StallMeter::Block openWorst = meter.worst();
+    // What the process holds once the page-tree check has answered and the
+    // first page image is made.
+    const long startKiB = residentKiB();
     meter.clear();
     const bool done = meter.drain(30 * 60 * 1000, [&finished] { return finished; });
     const double wallMs = double(clock.nsecsElapsed()) / 1e6;
@@ -315,10 +319,10 @@ int runThumbnailStep(const QString &path)
     const double checkCpuMs = threadCpuTimeMs() - checkCpuStart;
     const BenchSupport::StallMeter::Block worst = openWorst.cpuMs > comingWorst.cpuMs ? openWorst : comingWorst;
     std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld "
-                "cpu=%.1f check_cpu=%.2f held=%ld peak=%ld open_block=%.2f coming_block=%.2f\n",
+                "cpu=%.1f check_cpu=%.2f held=%ld peak=%ld open_block=%.2f coming_block=%.2f start=%ld\n",
                 wallMs, worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles),
                 qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs, heldKiB, peakKiB, openWorst.cpuMs,
-                comingWorst.cpuMs);
+                comingWorst.cpuMs, startKiB);
     return done && images > 0 && images == tiles ? 0 : 1;
 }
 
@@ -332,8 +336,9 @@ struct ThumbnailRun
     bool ok = false;
     double cpuMs = 0; // the whole child, every thread: what load does not inflate
     double checkCpuMs = 0;
-    // KiB resident as the last thumbnail came, and the peak before it; -1
-    // from an older build that does not say.
+    // KiB resident as the first page image was made and as the last came,
+    // and the peak before it; -1 from an older build that does not say.
+    long startKiB = -1;
     long heldKiB = -1;
     long peakKiB = -1;
     // The worst block of the open and of the thumbnails coming, ms CPU.
@@ -370,6 +375,9 @@ ThumbnailRun thumbnailRun(const QString &program, const QString &path)
         run.openBlockCpuMs = phases.captured(1).toDouble();
         run.comingBlockCpuMs = phases.captured(2).toDouble();
     }
+    const QRegularExpressionMatch start = QRegularExpression(QStringLiteral("start=([0-9]+)")).match(out);
+    if (start.hasMatch())
+        run.startKiB = start.captured(1).toLong();
     return run;
 }
 
@@ -398,9 +406,9 @@ void printThumbnailRuns(const char *who, const std::vector<ThumbnailRun> &runs)
                 "per run, ms CPU: %s%s\n",
                 BenchSupport::median(cpus), runs.empty() ? 0 : runs.front().images, BenchSupport::median(checks),
                 BenchSupport::median(checkCpus), qPrintable(blocks), ok ? "" : "  (a run failed)");
-    std::printf("          MiB held as the last thumbnail came / peak, per run:");
+    std::printf("          MiB held as the first page image was made / as the last came / peak, per run:");
     for (const ThumbnailRun &run : runs)
-        std::printf(" %.0f/%.0f", run.heldKiB / 1024.0, run.peakKiB / 1024.0);
+        std::printf(" %.0f/%.0f/%.0f", run.startKiB / 1024.0, run.heldKiB / 1024.0, run.peakKiB / 1024.0);
     std::printf("\n          worst block of the open / of the thumbnails coming, ms CPU, per run:");
     for (const ThumbnailRun &run : runs)
         std::printf(" %.1f/%.1f", run.openBlockCpuMs, run.comingBlockCpuMs);
