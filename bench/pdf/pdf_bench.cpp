@@ -321,7 +321,7 @@ int runThumbnailStep(const QString &path)
     std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld "
                 "cpu=%.1f check_cpu=%.2f held=%ld peak=%ld open_block=%.2f coming_block=%.2f start=%ld\n",
                 wallMs, worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles),
-                qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs, heldKiB, peakKiB, openWorst.cpuMs,
+                qlonglong(listed.pages.value_or(-1)), processCpuMs, checkCpuMs, heldKiB, peakKiB, openWorst.cpuMs,
                 comingWorst.cpuMs, startKiB);
     return done && images > 0 && images == tiles ? 0 : 1;
 }

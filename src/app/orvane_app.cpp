@@ -13,6 +13,7 @@
 #include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/focus/combo_box_names.h"
 #include "core/widgets/focus/focus_return.h"
+#include "core/widgets/focus/focused_items.h"
 #include "core/widgets/focus/pressable.h"
 #include "core/widgets/focus/scroll_to_focus.h"
 #include "core/widgets/focus/tool_tip_names.h"
@@ -111,6 +112,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     // Before any page exists, so every icon button's first tooltip names it.
     ToolTipNames::install(QCoreApplication::instance());
     ComboBoxNames::install();
+    FocusedItems::install();
     ButtonPressKeys::install(QCoreApplication::instance());
     returnFocusToReenabledControls();
     ScrollToFocus::install(QCoreApplication::instance());
@@ -204,6 +206,13 @@ void OrvaneApp::settingsNotSaved(const QString &file)
                           QStringLiteral("无法保存设置：设置文件“{file}”无法写入（它可能是文件夹，或所在位置只读），"
                                          "现在的更改不会保留"),
                           {{QStringLiteral("file"), QDir::toNativeSeparators(file)}}));
+}
+
+bool OrvaneApp::focusNextPrevChild(bool next)
+{
+    // A control locking itself keeps the focus rather than passing it down
+    // the chain, where a reader would speak every control on the way.
+    return keepFocusOnLockedControl() || QWidget::focusNextPrevChild(next);
 }
 
 OrvaneApp::~OrvaneApp()

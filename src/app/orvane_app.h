@@ -61,6 +61,9 @@ public:
     // What the menu's quit item does; by default it ends the event loop with 0.
     static void setQuitHandler(std::function<void()> handler);
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void buildMenuBar(QVBoxLayout *layout);
     void relabel();

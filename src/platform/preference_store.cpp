@@ -1,5 +1,7 @@
 #include "platform/preference_store.h"
 
+#include "base/errors.h"
+
 // Values come back from a settings file as text, so the getters convert
 // strictly from text as well as from typed values.
 
@@ -98,11 +100,30 @@ void PreferenceStore::setWriteFailureListener(WriteFailureListener listener)
         listener(*failed);
 }
 
-void PreferenceStore::reportWriteFailure(const QString &file)
+void PreferenceStore::throwUnlessKept(bool kept) const
+{
+    if (kept)
+        return;
+    QString file;
+    int osError = 0;
+    {
+        const std::lock_guard lock(m_failureMutex);
+        file = m_lastFailedFile;
+        osError = m_lastOsError;
+    }
+    QString message = QStringLiteral("偏好设置未写入");
+    if (osError != 0)
+        message += QStringLiteral("：") + qt_error_string(osError);
+    throw FileSystemError(message, file, osError);
+}
+
+void PreferenceStore::reportWriteFailure(const QString &file, int osError)
 {
     WriteFailureListener listener;
     {
         const std::lock_guard lock(m_failureMutex);
+        m_lastFailedFile = file;
+        m_lastOsError = osError;
         if (m_failedFile)
             return;
         m_failedFile = file;

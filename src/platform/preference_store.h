@@ -39,16 +39,24 @@ public:
     using WriteFailureListener = std::function<void(const QString &file)>;
     void setWriteFailureListener(WriteFailureListener listener);
 
+    // For a setter's answer, where a change must be kept: one that was not
+    // throws a FileSystemError with the store's file and the system's error
+    // of its last failed write (0 when the store cannot tell them).
+    void throwUnlessKept(bool kept) const;
+
 protected:
-    // For stores: a change was not kept; only the first report is passed on.
-    void reportWriteFailure(const QString &file);
+    // For stores: a change was not kept (osError says why when it is known);
+    // only the first report is passed on.
+    void reportWriteFailure(const QString &file, int osError = 0);
 
     // The stored value; an invalid QVariant for an absent key.
     virtual QVariant value(const QString &key) const = 0;
     virtual bool setValue(const QString &key, const QVariant &value) = 0;
 
 private:
-    std::mutex m_failureMutex;
+    mutable std::mutex m_failureMutex;
     std::optional<QString> m_failedFile;
+    QString m_lastFailedFile;
+    int m_lastOsError = 0;
     WriteFailureListener m_failureListener;
 };

@@ -409,6 +409,11 @@ QRect Node::screenExtents() const
     return result;
 }
 
+QString Node::path() const
+{
+    return m_ptr ? QString::fromUtf8(ATSPI_OBJECT(acc(*this))->path) : QString();
+}
+
 Match named(const QString &name, int role)
 {
     return [name, role](const Node &node) { return (role < 0 || node.role() == role) && node.name() == name; };
@@ -676,6 +681,18 @@ std::optional<Node> Program::focused(int timeoutMs)
         },
         timeoutMs);
     return result;
+}
+
+QList<Node> Program::focusedObjects() const
+{
+    QList<Node> found;
+    for (const Node &window : windows()) {
+        if (window.isFocused())
+            found << window;
+        collect(
+            window, [](const Node &node) { return node.isFocused(); }, found, false);
+    }
+    return found;
 }
 
 std::optional<Node> Program::findLatest(const Match &match, int timeoutMs)

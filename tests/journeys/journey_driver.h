@@ -89,6 +89,8 @@ public:
     // The text it shows or holds (text interface), else its name.
     QString text() const;
     QRect screenExtents() const;
+    // Its object path on the bus: the same object for every reader.
+    QString path() const;
 
 private:
     void *m_ptr = nullptr;
@@ -131,6 +133,10 @@ public:
     bool waitGone(const Match &match, int timeoutMs = 10000);
     // The object that holds the keyboard focus.
     std::optional<Node> focused(int timeoutMs = 10000);
+    // Every shown object of the windows that reports the focused state: a
+    // screen reader meets one, the control with the keyboard (a view with
+    // it may also mark its current item).
+    QList<Node> focusedObjects() const;
     // Presses a button by its action, or clicks its middle with the pointer.
     bool activate(const Node &node);
     bool click(const Node &node);

@@ -134,15 +134,31 @@ public:
         m_lines += QString::fromUtf8(m_process.readAllStandardOutput());
         return m_lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // One focus it heard: the name said, the role, the object and the role
+    // of the window holding it.
+    struct Focus
+    {
+        QString name;
+        QString role;
+        QString path;
+        QString window;
+    };
+    // Every focus it heard so far, in order.
+    QList<Focus> focuses()
+    {
+        QList<Focus> found;
+        for (const QString &line : heard()) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() >= 5 && fields.constFirst() == QLatin1String("focus"))
+                found << Focus{fields.at(1), fields.at(2), fields.at(3), fields.at(4)};
+        }
+        return found;
+    }
     // The name it said for the latest focus.
     QString lastSaid()
     {
-        const QStringList lines = heard();
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (it->startsWith(QStringLiteral("focus\t")))
-                return it->mid(6);
-        }
-        return {};
+        const QList<Focus> all = focuses();
+        return all.isEmpty() ? QString() : all.constLast().name;
     }
 
 private:
@@ -193,6 +209,8 @@ private Q_SLOTS:
     void runLeavesFocusOnItsControls_data();
     void runLeavesFocusOnItsControls();
     void screenReaderFollowsALiveLanguageSwitch();
+    void runLeavesOneFocusedObject_data();
+    void runLeavesOneFocusedObject();
 
 private:
     // A program with a fresh private HOME; the journey's files are in m_files.
@@ -211,6 +229,8 @@ private:
     // Opens a catalogue's tool page with its card, as the keyboard journeys do.
     void openToolByCard(Program &program, const QString &catalogue, const QString &card,
                         const QString &back = QStringLiteral("返回"));
+    // The same, then Tab to the control that adds input (its name starts so).
+    void openToolAndTabTo(Program &program, const QString &catalogue, const QString &card, const QString &add);
 
     Journey::Desktop m_desktop;
     QTemporaryDir m_root;
@@ -330,6 +350,16 @@ void TestJourneys::openToolByCard(Program &program, const QString &catalogue, co
     DO(program, program.activate(*opener), QStringLiteral("cannot open ") + card);
     NEED(backButton, program, Journey::named(back, ATSPI_ROLE_PUSH_BUTTON),
          QStringLiteral("the tool page did not open"));
+}
+
+void TestJourneys::openToolAndTabTo(Program &program, const QString &catalogue, const QString &card, const QString &add)
+{
+    openToolByCard(program, catalogue, card);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList path;
+    DO(program, tabTo(program, Journey::nameStartsWith({add}), path),
+       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
 }
 
 void TestJourneys::chooseEnglish(Program &program)
@@ -999,12 +1029,9 @@ void TestJourneys::typedPathKeepsTheKeyboard()
     QVERIFY2(manager.start(&error), qPrintable(error));
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("typed-") + tag);
     QVERIFY(program);
-    openToolByCard(*program, catalogue, card);
+    openToolAndTabTo(*program, catalogue, card, add);
     if (QTest::currentTestFailed())
         return;
-    QStringList path;
-    DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
-       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
     if (typed.isEmpty()) {
         DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
     } else {
@@ -1045,34 +1072,44 @@ void TestJourneys::typedPathKeepsTheKeyboard()
 
 void TestJourneys::runLeavesFocusOnItsControls_data()
 {
-    // The page, the control that adds pictures, the control that starts the
-    // run (a folder picker follows where it asks for one), and the control
-    // the focus is on once the run is done.
+    // The page, the control that adds pictures (or, with text to type, the
+    // field it goes into), how many pictures it takes, the control that
+    // starts the run (a folder picker follows where it asks for one), and the
+    // control the focus is on once the run is done.
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("pictures");
     QTest::addColumn<QString>("run");
     QTest::addColumn<bool>("asksFolder");
     QTest::addColumn<QString>("after");
+    const QString images = QStringLiteral("图片工具");
     // The results take the place of the bar with the start button.
-    QTest::newRow("compress") << "图片工具"
-                              << "智能压缩"
-                              << "选择图片"
-                              << "开始压缩" << false << "打开文件夹";
+    QTest::newRow("compress") << images << "智能压缩"
+                              << "选择图片" << QString() << 2 << "开始压缩" << false << "打开文件夹";
+    QTest::newRow("resize") << images << "调整大小"
+                            << "选择图片" << QString() << 1 << "应用更改" << false << "应用更改";
     QTest::newRow("images to PDF") << "文档工具"
                                    << "图片转 PDF"
-                                   << "添加要转换的图片"
-                                   << "生成 PDF" << true << "生成 PDF";
+                                   << "添加要转换的图片" << QString() << 2 << "生成 PDF" << true << "生成 PDF";
+    QTest::newRow("QR code save") << images << "生成二维码"
+                                  << "内容"
+                                  << "orvane" << 0 << "保存二维码" << true << "保存二维码";
 }
 
 // A run started from the keyboard, every picker answered by a typed path and
 // Enter: once it is done the focus is on the result's first control or on
-// the control that started it, never on the bare page or the sidebar.
+// the control that started it, never on the bare page or the sidebar. On
+// its way there a reader that follows the focus hears no other control of
+// the window and no object without a name: only the picker's own controls.
 void TestJourneys::runLeavesFocusOnItsControls()
 {
     QFETCH(QString, catalogue);
     QFETCH(QString, card);
     QFETCH(QString, add);
+    QFETCH(QString, typed);
+    QFETCH(int, pictures);
     QFETCH(QString, run);
     QFETCH(bool, asksFolder);
     QFETCH(QString, after);
@@ -1080,8 +1117,12 @@ void TestJourneys::runLeavesFocusOnItsControls()
     const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
     const QString folder = m_root.filePath(QStringLiteral("run-") + tag);
     QVERIFY(QDir().mkpath(folder));
-    for (const QString &name : {QStringLiteral("sunrise.jpg"), QStringLiteral("forest.jpg")})
+    QStringList chosen;
+    for (const QString &name : {QStringLiteral("sunrise.jpg"), QStringLiteral("forest.jpg")}) {
         QVERIFY(QFile::copy(QDir(m_files).filePath(name), QDir(folder).filePath(name)));
+        if (chosen.size() < pictures)
+            chosen << QDir(folder).filePath(name);
+    }
     Journey::WindowManager manager(m_desktop);
     QString error;
     QVERIFY2(manager.start(&error), qPrintable(error));
@@ -1093,22 +1134,31 @@ void TestJourneys::runLeavesFocusOnItsControls()
     QStringList path;
     DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
        QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
-    DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
-    NEED(picker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
-    DO(*program,
-       program->typeText(QStringLiteral("\"%1\" \"%2\"")
-                             .arg(QDir(folder).filePath(QStringLiteral("sunrise.jpg")),
-                                  QDir(folder).filePath(QStringLiteral("forest.jpg")))),
-       QStringLiteral("cannot type the paths"));
-    DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
-    DO(*program, QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait),
-       QStringLiteral("Enter left the picker open"));
+    if (typed.isEmpty()) {
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
+        NEED(picker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
+        // Several paths go in quoted, one as it is.
+        const QString paths = pictures == 1
+                                  ? chosen.constFirst()
+                                  : QLatin1Char('"') + chosen.join(QStringLiteral("\" \"")) + QLatin1Char('"');
+        DO(*program, program->typeText(paths), QStringLiteral("cannot type the paths"));
+        DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        DO(*program, QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait),
+           QStringLiteral("Enter left the picker open"));
+    } else {
+        DO(*program, program->typeText(typed), QStringLiteral("cannot type into ") + add);
+    }
     QStringList way;
     const Match start = Journey::nameStartsWith({run}, ATSPI_ROLE_PUSH_BUTTON);
     DO(*program,
        tabTo(
            *program, [&](const Node &node) { return start(node) && node.isEnabled(); }, way),
        QStringLiteral("Tab never reaches %1: %2").arg(run, way.join(QStringLiteral(" > "))));
+    const std::optional<Node> starter = program->focused(0);
+    DO(*program, starter.has_value(), QStringLiteral("nothing holds the focus on ") + run);
+    // Every focus from the press on, as a reader hears it.
+    FocusReader reader(m_desktop.environment());
+    QVERIFY2(reader.waitReady(), qPrintable(reader.heard().join(QLatin1Char('\n'))));
     DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + run);
     if (asksFolder) {
         NEED(folderPicker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no folder picker opened"));
@@ -1131,6 +1181,30 @@ void TestJourneys::runLeavesFocusOnItsControls()
            .arg(focus ? focus->name() + QLatin1Char('[') + focus->roleName() + QLatin1Char(']')
                       : QStringLiteral("nothing"),
                 after));
+    // The reader has heard the landing (unless the focus never left the
+    // start), and whatever came after it within a moment.
+    const QString landing = focus->path();
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<FocusReader::Focus> heard = reader.focuses();
+            return !heard.isEmpty() && heard.constLast().path == landing;
+        },
+        3000);
+    QTest::qWait(500);
+    QStringList said;
+    bool stray = false;
+    for (const FocusReader::Focus &heard : reader.focuses()) {
+        const bool mine = heard.path == starter->path() || heard.path == landing;
+        const bool picker = heard.window == QLatin1String("dialog");
+        const bool wrong = heard.name.isEmpty() || (!mine && !picker);
+        stray = stray || wrong;
+        said << QStringLiteral("%1%2[%3]%4")
+                    .arg(wrong ? QStringLiteral("!") : QString(), heard.name, heard.role,
+                         picker ? QStringLiteral(" in the picker") : QString());
+    }
+    DO(*program, !stray,
+       QStringLiteral("on its way from %1 to %2 the focus passes: %3")
+           .arg(run, after, said.join(QStringLiteral(" > "))));
     report(qPrintable(QStringLiteral("run focus ") + card), watch);
 }
 
@@ -1174,6 +1248,109 @@ void TestJourneys::screenReaderFollowsALiveLanguageSwitch()
     DO(*program, differ.isEmpty(),
        QStringLiteral("after the switch the reader hears: ") + differ.join(QStringLiteral("; ")));
     report("reader", watch);
+}
+
+void TestJourneys::runLeavesOneFocusedObject_data()
+{
+    // The page, the control that adds input (pictures or PDFs through the
+    // picker, else typed text), then the controls pressed with Space in
+    // order, each with what its picker is answered with: nothing where none
+    // opens, "." for the run's folder, or a file name in it.
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QStringList>("answers");
+    // Space on the page grid's current tile chooses page 1.
+    QTest::newRow("extract pages") << "文档工具"
+                                   << "提取页面"
+                                   << "选择要提取页面的 PDF 文件" << QStringList{"ten.pdf"} << QString()
+                                   << QStringList{"选择要提取的页面", "提取页面"} << QStringList{"", "pages.pdf"};
+    QTest::newRow("batch convert") << "格式转换"
+                                   << "批量转换图片"
+                                   << "选择文件" << QStringList{"sunrise.jpg", "forest.jpg"} << QString()
+                                   << QStringList{"输出目录", "开始转换"} << QStringList{".", ""};
+    QTest::newRow("QR generate") << "图片工具"
+                                 << "生成二维码"
+                                 << "内容" << QStringList() << "orvane" << QStringList{"保存二维码"}
+                                 << QStringList{"."};
+}
+
+// A run on a page with a grid of tiles or a tab bar, by keys alone: once it
+// is done one object in the window reports the focus, the control with the
+// keyboard, not also the tile or tab its view keeps as current.
+void TestJourneys::runLeavesOneFocusedObject()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, card);
+    QFETCH(QString, add);
+    QFETCH(QStringList, files);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, presses);
+    QFETCH(QStringList, answers);
+    const Stopwatch watch;
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
+    const QDir folder(m_root.filePath(QStringLiteral("one-focus-") + tag));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QStringList paths;
+    for (const QString &name : std::as_const(files)) {
+        QVERIFY(QFile::copy(QDir(m_files).filePath(name), folder.filePath(name)));
+        paths << folder.filePath(name);
+    }
+    Journey::WindowManager manager(m_desktop);
+    QString error;
+    QVERIFY2(manager.start(&error), qPrintable(error));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("one-focus-") + tag);
+    QVERIFY(program);
+    openToolAndTabTo(*program, catalogue, card, add);
+    if (QTest::currentTestFailed())
+        return;
+    if (paths.isEmpty()) {
+        DO(*program, program->typeText(typed), QStringLiteral("cannot type into ") + add);
+    } else {
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
+        DO(*program, program->answerFileDialog(paths), QStringLiteral("Space on %1 opened no file dialog").arg(add));
+    }
+    for (qsizetype n = 0; n < presses.size(); ++n) {
+        const Match stop = Journey::nameStartsWith({presses.at(n)});
+        QStringList way;
+        DO(*program,
+           tabTo(
+               *program, [&](const Node &node) { return stop(node) && node.isEnabled(); }, way),
+           QStringLiteral("Tab never reaches %1: %2").arg(presses.at(n), way.join(QStringLiteral(" > "))));
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + presses.at(n));
+        if (answers.at(n).isEmpty())
+            continue;
+        NEED(picker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
+        const QString answer = answers.at(n) == QLatin1String(".") ? folder.path() : folder.filePath(answers.at(n));
+        DO(*program, program->typeText(answer), QStringLiteral("cannot type the path"));
+        DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        DO(*program, QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait),
+           QStringLiteral("Enter left the picker open"));
+    }
+    // Done once the run wrote into the folder and the focus has settled.
+    QTRY_VERIFY_WITH_TIMEOUT(folder.entryList(QDir::Files).size() > files.size(), kWait);
+    QString last;
+    int same = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            const std::optional<Node> now = program->focused(0);
+            const QString name = now ? now->name() + now->roleName() : QString();
+            same = name == last ? same + 1 : 0;
+            last = name;
+            return same >= 5;
+        },
+        kWait);
+    QStringList focusedNow;
+    for (const Node &node : program->focusedObjects())
+        focusedNow << node.name() + QLatin1Char('[') + node.roleName() + QLatin1Char(']');
+    DO(*program, focusedNow.size() == 1,
+       QStringLiteral("after the run %1 objects report the focus: %2")
+           .arg(focusedNow.size())
+           .arg(focusedNow.join(QStringLiteral(", "))));
+    report(qPrintable(QStringLiteral("one focus ") + card), watch);
 }
 
 #include "test_journeys.moc"

@@ -118,8 +118,9 @@ void TestQtFilePicker::folderPickerOpensWhereTheInputOrLastChoiceIs()
         if (!QTest::qWaitFor([&] { return (dialog = openDialog()) != nullptr; }))
             return std::optional<QString>(QStringLiteral("no dialog"));
         act(dialog);
-        QTest::qWaitFor([&] { return folder.has_value(); });
-        return folder ? *folder : std::optional<QString>(QStringLiteral("no answer"));
+        if (!QTest::qWaitFor([&] { return folder.has_value(); }))
+            return std::optional<QString>(QStringLiteral("no answer"));
+        return *folder;
     };
     const QString chosenPath = QDir(chosen.path()).canonicalPath();
     // A first choice, started where the page's input points.

@@ -8,28 +8,35 @@
 QCoro::Task<QStringList> FakeFilePicker::pickFiles(FilePickRequest request)
 {
     fileRequests << request;
-    co_return takeAnswer();
+    co_return co_await answer();
 }
 
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickFile(FilePickRequest request)
 {
     fileRequests << request;
-    const QStringList answer = takeAnswer();
-    co_return answer.isEmpty() ? std::nullopt : std::optional<QString>(answer.constFirst());
+    const QStringList chosen = co_await answer();
+    co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
 }
 
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickFolder(FolderPickRequest request)
 {
     folderRequests << request;
-    const QStringList answer = takeAnswer();
-    co_return answer.isEmpty() ? std::nullopt : std::optional<QString>(answer.constFirst());
+    const QStringList chosen = co_await answer();
+    co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
 }
 
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickSavePath(SavePathRequest request)
 {
     saveRequests << request;
-    const QStringList answer = takeAnswer();
-    co_return answer.isEmpty() ? std::nullopt : std::optional<QString>(answer.constFirst());
+    const QStringList chosen = co_await answer();
+    co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
+}
+
+QCoro::Task<QStringList> FakeFilePicker::answer()
+{
+    if (showsDialog)
+        co_await showsDialog();
+    co_return takeAnswer();
 }
 
 QStringList FakeFilePicker::takeAnswer()

@@ -14,6 +14,7 @@
 #include <QtCore/QVariantMap>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 struct Platform;
@@ -27,6 +28,10 @@ class FakeFilePicker final : public FilePicker
 {
 public:
     std::deque<QStringList> answers;
+    // Where set, awaited before each answer: a test shows and closes there
+    // the dialog a desktop's picker would, with the window's focus going to
+    // it and coming back.
+    std::function<QCoro::Task<>()> showsDialog;
     QList<FilePickRequest> fileRequests;
     QList<FolderPickRequest> folderRequests;
     QList<SavePathRequest> saveRequests;
@@ -37,6 +42,7 @@ public:
     QCoro::Task<std::optional<QString>> pickSavePath(SavePathRequest request) override;
 
 private:
+    QCoro::Task<QStringList> answer();
     QStringList takeAnswer();
 };
 

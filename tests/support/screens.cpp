@@ -8,6 +8,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QMetaEnum>
+#include <QtCore/QSet>
+#include <QtGui/QAccessible>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
@@ -118,6 +121,31 @@ QStringList visibleTexts(QWidget *root)
             texts << edit->placeholderText();
     }
     return texts;
+}
+
+namespace {
+
+void collectFocused(QAccessibleInterface *face, QSet<QAccessibleInterface *> &seen, QStringList &out, int depth)
+{
+    if (!face || depth > 80 || seen.contains(face))
+        return;
+    seen.insert(face);
+    if (face->state().focused)
+        out << QStringLiteral("%1: %2").arg(
+            QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(face->role())),
+            face->text(QAccessible::Name));
+    for (int i = 0, count = face->childCount(); i < count; ++i)
+        collectFocused(face->child(i), seen, out, depth + 1);
+}
+
+} // namespace
+
+QStringList focusedObjects(QWidget *window)
+{
+    QSet<QAccessibleInterface *> seen;
+    QStringList found;
+    collectFocused(QAccessible::queryAccessibleInterface(window), seen, found, 0);
+    return found;
 }
 
 bool hasHan(const QString &text)

@@ -52,6 +52,12 @@ double contrast(const QColor &a, const QColor &b);
 // fill adds one; a ring of the surface's colour adds none.
 int bandsAcrossLeftEdge(QWidget *window, QWidget *control);
 
+// Every object of the window's accessibility tree, shown or not, that
+// reports the focused state, as "role: name". The control with the keyboard
+// is the one a screen reader should find; a view with the keyboard also
+// names its current item or tab.
+QStringList focusedObjects(QWidget *window);
+
 // Press and release delivered to the widget itself, wherever it is scrolled.
 void tap(QWidget *widget, const QPoint &at = QPoint(-1, -1));
 

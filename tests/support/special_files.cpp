@@ -3,12 +3,14 @@
 #include <QtCore/QFile>
 
 #include <QtCore/QDir>
+#include <QtTest/QTest>
 
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,46 @@ ScratchMount::~ScratchMount()
 {
     if (m_mounted)
         ::umount(QFile::encodeName(m_path).constData());
+}
+
+UnwritableFile::UnwritableFile(Fault fault)
+{
+    const QString folder = m_folder.path();
+    switch (fault) {
+    case Fault::readOnlyDisk:
+        m_mount = std::make_unique<ScratchMount>(folder + QStringLiteral("/read-only"), "size=64k", MS_RDONLY);
+        m_osError = EROFS;
+        m_ready = m_mount->mounted();
+        break;
+    case Fault::fullDisk: {
+        m_mount = std::make_unique<ScratchMount>(folder + QStringLiteral("/full"), "size=16k");
+        m_osError = ENOSPC;
+        QFile filler(m_mount->path() + QStringLiteral("/filler"));
+        if (m_mount->mounted() && filler.open(QIODevice::WriteOnly)) {
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            m_ready = true;
+        }
+        break;
+    }
+    case Fault::folderInItsPlace:
+        m_osError = EISDIR;
+        m_ready = QDir().mkpath(folder + QStringLiteral("/taken/settings.conf"));
+        m_path = folder + QStringLiteral("/taken/settings.conf");
+        return;
+    }
+    m_path = m_mount->path() + QStringLiteral("/settings.conf");
+}
+
+UnwritableFile::~UnwritableFile() = default;
+
+void UnwritableFile::addFaultRows()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("read-only disk") << int(Fault::readOnlyDisk);
+    QTest::newRow("full disk") << int(Fault::fullDisk);
+    QTest::newRow("folder in its place") << int(Fault::folderInItsPlace);
 }
 
 ReadBound::ReadBound(const QString &pipePath, int boundMs)

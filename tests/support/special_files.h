@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +32,36 @@ public:
 private:
     QString m_path;
     bool m_mounted = false;
+};
+
+// A file in a temporary folder of its own that the system refuses to write,
+// for one fault: a read-only disk (EROFS), a full one (ENOSPC) or a folder
+// where the file should be (EISDIR). The disks are scratch mounts, so only
+// root gets them: ready() tells a test whether to go on or skip.
+class UnwritableFile final
+{
+public:
+    enum class Fault { readOnlyDisk, fullDisk, folderInItsPlace };
+
+    explicit UnwritableFile(Fault fault);
+    ~UnwritableFile();
+    UnwritableFile(const UnwritableFile &) = delete;
+    UnwritableFile &operator=(const UnwritableFile &) = delete;
+
+    // The rows of a test that takes each fault: an int column "fault".
+    static void addFaultRows();
+
+    bool ready() const { return m_ready; }
+    const QString &path() const { return m_path; }
+    // The system's error a write of the file meets.
+    int osError() const { return m_osError; }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<ScratchMount> m_mount;
+    QString m_path;
+    int m_osError = 0;
+    bool m_ready = false;
 };
 
 // Bounds a read that may wait on a pipe or read a device without end. After

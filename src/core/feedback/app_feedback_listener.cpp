@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
+#include "core/log/log.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
 
 #include <QtWidgets/QVBoxLayout>
@@ -32,7 +33,7 @@ public:
         watchAncestors();
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
         switch (event->type()) {
         case QEvent::ParentChange:
@@ -190,8 +191,9 @@ AppSnackBar *AppFeedbackListener::buildSnackBar(const AppFeedbackEvent &event) c
         const std::optional<I18nService> tables = [this]() -> std::optional<I18nService> {
             try {
                 return m_container.read(effectiveI18nProvider);
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
                 // No tables: the guidance reads in its fallback text.
+                Log::w(QStringLiteral("反馈的指引未读到翻译表"), LogError(error));
                 return std::nullopt;
             }
         }();

@@ -48,10 +48,11 @@ QCoro::Task<Language> LanguageBootstrap::resolveInitialLanguage(PreferenceStore 
 bool LanguageBootstrap::cache(PreferenceStore &store, Language language)
 {
     try {
-        store.setInt(kBootstrapLanguageKey, int(language));
+        store.throwUnlessKept(store.setInt(kBootstrapLanguageKey, int(language)));
         return true;
-    } catch (const std::exception &) {
-        // Not cached: set() answers that the choice was not kept.
+    } catch (const std::exception &error) {
+        // set() answers that the choice was not kept; the cause is said here.
+        Log::w(QStringLiteral("界面语言未保存到本机"), LogError(error));
         return false;
     }
 }
@@ -80,8 +81,9 @@ QCoro::Task<std::optional<Language>> LanguageNotifier::loadFromNodeAgent()
         QCoro::Task<std::optional<QString>> read = SettingsGrpcService::instance().getSetting(kNodeAgentLanguageKey);
         const std::optional<QString> value = co_await read;
         co_return AppLanguage::fromStorageValue(value);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // No answer from the node agent: as if it held no choice.
+        Log::w(QStringLiteral("节点代理未给出界面语言"), LogError(error));
         co_return std::nullopt;
     }
 }
@@ -101,8 +103,9 @@ QCoro::Task<bool> LanguageNotifier::syncToNodeAgent(UserPreferenceStore &store, 
         QCoro::Task<bool> write = store.setSetting(kNodeAgentLanguageKey, AppLanguage::storageValue(language));
         const bool stored = co_await write;
         co_return stored;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // Not synced: set() answers that the choice was not kept.
+        Log::w(QStringLiteral("界面语言未同步到节点代理"), LogError(error));
         co_return false;
     }
 }

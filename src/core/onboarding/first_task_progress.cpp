@@ -41,13 +41,8 @@ std::optional<bool> SharedPreferencesFirstTaskStore::readBool(const QString &key
 
 bool SharedPreferencesFirstTaskStore::writeBool(const QString &key, bool value)
 {
-    try {
-        m_store.setBool(key, value);
-        return true;
-    } catch (const std::exception &) {
-        // Not written: false is the refusal the caller reports.
-        return false;
-    }
+    m_store.throwUnlessKept(m_store.setBool(key, value));
+    return true;
 }
 
 std::optional<int> SharedPreferencesFirstTaskStore::readInt(const QString &key) const
@@ -57,13 +52,8 @@ std::optional<int> SharedPreferencesFirstTaskStore::readInt(const QString &key) 
 
 bool SharedPreferencesFirstTaskStore::writeInt(const QString &key, int value)
 {
-    try {
-        m_store.setInt(key, value);
-        return true;
-    } catch (const std::exception &) {
-        // Not written: false is the refusal the caller reports.
-        return false;
-    }
+    m_store.throwUnlessKept(m_store.setInt(key, value));
+    return true;
 }
 
 bool SharedPreferencesFirstTaskStore::containsKey(const QString &key) const

@@ -39,7 +39,9 @@ public:
     virtual bool containsKey(const QString &key) const = 0;
 };
 
-// Over the application's preference store; a write that throws reports false.
+// Over the application's preference store; a write it did not keep throws
+// its failure, the store's file and the system's error (a full disk, a
+// read-only folder), so the log names the cause.
 class SharedPreferencesFirstTaskStore final : public FirstTaskPreferenceStore
 {
 public:

@@ -1,5 +1,7 @@
 #include "core/raster/image_containers.h"
 
+#include "core/log/log.h"
+
 #include <QtCore/QtEndian>
 
 #include <exiv2/exiv2.hpp>
@@ -52,6 +54,54 @@ QByteArray inflateAll(const QByteArray &compressed, qsizetype cap = 64 * 1024 * 
 
 } // namespace
 
+namespace {
+
+// Where the 0xFF of the next marker is from pos, found as libjpeg finds it:
+// bytes that are not 0xFF and stuffed 0xFF00 pairs are passed over (counted
+// in skipped), fill bytes before a marker are not. -1 when the bytes end first.
+qsizetype nextMarker(const char *data, qsizetype n, qsizetype pos, qsizetype &skipped)
+{
+    while (true) {
+        while (pos < n && quint8(data[pos]) != 0xFF) {
+            ++pos;
+            ++skipped;
+        }
+        qsizetype code = pos + 1;
+        while (code < n && quint8(data[code]) == 0xFF)
+            ++code;
+        if (code >= n)
+            return -1;
+        if (data[code] != 0)
+            return code - 1;
+        skipped += code + 1 - pos;
+        pos = code + 1;
+    }
+}
+
+// Segments libjpeg skips whatever their length says: application data,
+// comments and DNL. A length below 2 then means nothing to skip; every other
+// segment with such a length stops it ("Bogus marker length").
+bool skippedWhateverItsLength(quint8 marker)
+{
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
+}
+
+QString hex(quint8 marker)
+{
+    return QStringLiteral("0x%1").arg(marker, 2, 16, QLatin1Char('0'));
+}
+
+// A file made of nothing but such places must not make a list as long.
+constexpr qsizetype kWarningsKept = 8;
+
+void passOver(JpegStructure &jpeg, const QString &warning)
+{
+    if (jpeg.passedOver++ < kWarningsKept)
+        jpeg.warnings.append(warning);
+}
+
+} // namespace
+
 JpegStructure walkJpeg(const QByteArray &bytes)
 {
     JpegStructure result;
@@ -61,14 +111,14 @@ JpegStructure walkJpeg(const QByteArray &bytes)
         return result;
     result.segments.append({0xD8, 0, 2, {}});
     qsizetype pos = 2;
-    while (pos + 1 < n) {
-        if (quint8(data[pos]) != 0xFF) // not at a marker: the file is damaged
+    while (true) {
+        qsizetype skipped = 0;
+        pos = nextMarker(data, n, pos, skipped);
+        if (pos < 0)
             return result;
-        quint8 marker = quint8(data[pos + 1]);
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
+        const quint8 marker = quint8(data[pos + 1]);
+        if (skipped > 0)
+            passOver(result, QStringLiteral("%1 extraneous bytes before marker %2").arg(skipped).arg(hex(marker)));
         if (isStandalone(marker)) {
             result.segments.append({marker, pos, 2, {}});
             pos += 2;
@@ -82,6 +132,12 @@ JpegStructure walkJpeg(const QByteArray &bytes)
         if (pos + 4 > n)
             return result;
         const qsizetype length = be16(data + pos + 2);
+        if (length < 2 && skippedWhateverItsLength(marker)) {
+            passOver(result, QStringLiteral("marker %1 with length %2").arg(hex(marker)).arg(length));
+            result.segments.append({marker, pos, 4, {}});
+            pos += 4;
+            continue;
+        }
         if (length < 2 || pos + 2 + length > n)
             return result;
         result.segments.append({marker, pos, length + 2, bytes.mid(pos + 4, length - 2)});
@@ -95,26 +151,70 @@ JpegStructure walkJpeg(const QByteArray &bytes)
             return result;
         }
     }
-    return result;
+}
+
+QByteArray jpegWithSegmentsWhole(const QByteArray &bytes)
+{
+    const JpegStructure jpeg = walkJpeg(bytes);
+    if (jpeg.passedOver == 0 || !jpeg.reachedScan)
+        return bytes;
+    QByteArray whole;
+    whole.reserve(bytes.size());
+    for (const JpegSegment &segment : jpeg.segments) {
+        const bool empty = segment.size == 4 && be16(bytes.constData() + segment.offset + 2) < 2;
+        if (!empty)
+            whole.append(bytes.constData() + segment.offset, segment.size);
+    }
+    const JpegSegment &scan = jpeg.segments.last();
+    whole.append(bytes.constData() + scan.offset + scan.size, bytes.size() - scan.offset - scan.size);
+    return whole;
 }
 
 bool jpegIsComplete(const QByteArray &bytes)
 {
     const JpegStructure jpeg = walkJpeg(bytes);
-    return jpeg.reachedScan && jpeg.hasEndOfImage;
+    const bool complete = jpeg.reachedScan && jpeg.hasEndOfImage;
+    if (complete && jpeg.passedOver > 0)
+        Log::w(QStringLiteral("JPEG 结构有误，按 libjpeg 的方式读过 %1 处: ").arg(jpeg.passedOver)
+               + jpeg.warnings.join(QStringLiteral("; ")));
+    return complete;
 }
+
+namespace {
+
+const QByteArray &pngSignature()
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    return signature;
+}
+
+// Calls chunk(offset, length, isIend) for each chunk after the signature up
+// to IEND; true when a chunk runs past the end of the bytes.
+template <typename Chunk>
+bool eachPngChunk(const QByteArray &bytes, Chunk chunk)
+{
+    qsizetype pos = 8;
+    while (pos + 8 <= bytes.size()) {
+        const quint32 length = be32(bytes.constData() + pos);
+        if (qsizetype(length) > bytes.size() - pos - 12)
+            return true;
+        const bool end = QByteArrayView(bytes.constData() + pos + 4, 4) == "IEND";
+        chunk(pos, length, end);
+        if (end)
+            return false;
+        pos += 12 + qsizetype(length);
+    }
+    return false;
+}
+
+} // namespace
 
 PngStructure walkPng(const QByteArray &bytes)
 {
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     PngStructure result;
-    if (!bytes.startsWith(signature))
+    if (!bytes.startsWith(pngSignature()))
         return result;
-    qsizetype pos = 8;
-    while (pos + 12 <= bytes.size()) {
-        const quint32 length = be32(bytes.constData() + pos);
-        if (qsizetype(length) > bytes.size() - pos - 12)
-            return result;
+    eachPngChunk(bytes, [&](qsizetype pos, quint32 length, bool end) {
         PngChunk chunk;
         chunk.offset = pos;
         chunk.type = bytes.mid(pos + 4, 4);
@@ -124,13 +224,14 @@ PngStructure walkPng(const QByteArray &bytes)
         const quint32 stored = be32(bytes.constData() + pos + 8 + length);
         chunk.crcOk = crc32Of(bytes.mid(pos + 4, 4 + length)) == stored;
         result.chunks.append(chunk);
-        pos += 12 + qsizetype(length);
-        if (chunk.type == "IEND") {
-            result.complete = true;
-            return result;
-        }
-    }
+        result.complete = end;
+    });
     return result;
+}
+
+bool pngChunkOverruns(const QByteArray &bytes)
+{
+    return bytes.startsWith(pngSignature()) && eachPngChunk(bytes, [](qsizetype, quint32, bool) {});
 }
 
 namespace {
@@ -359,6 +460,7 @@ std::optional<int> exifOrientation(const QByteArray &exif)
             return std::nullopt;
         return int(it->toLong());
     } catch (...) {
+        Log::w(QStringLiteral("EXIF 方向读取失败"), LogError(std::current_exception()));
         return std::nullopt; // a damaged block carries no usable orientation
     }
 }

@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QSize>
+#include <QtCore/QStringList>
 
 #include <optional>
 
@@ -22,10 +23,22 @@ struct JpegStructure
     QList<JpegSegment> segments; // SOI first, SOS last when the walk reached it
     bool reachedScan = false;
     bool hasEndOfImage = false; // an EOI marker follows the scan data
+    // What libjpeg reads past with a warning, in its words: bytes between
+    // segments that are no marker, and a comment or application segment whose
+    // length field is below 2 (read as empty). The first few only, and how
+    // many places there were in all; none for a sound file.
+    QStringList warnings;
+    qsizetype passedOver = 0;
 };
 
-// Walks the segments of JPEG bytes; empty when they do not start with SOI.
+// Walks the segments of JPEG bytes as libjpeg finds them; empty when they do
+// not start with SOI.
 JpegStructure walkJpeg(const QByteArray &bytes);
+
+// The same JPEG without what libjpeg reads past (walkJpeg's warnings): every
+// segment whole, nothing between them, for a file that hands the bytes on as
+// they are. The bytes themselves when there is nothing to leave out.
+QByteArray jpegWithSegmentsWhole(const QByteArray &bytes);
 
 struct PngChunk
 {
@@ -45,9 +58,14 @@ struct PngStructure
 };
 
 PngStructure walkPng(const QByteArray &bytes);
+// True when PNG bytes hold a chunk whose length runs past the end of the
+// file. Hops over the length fields only, so it is asked before any reader,
+// which would allocate what the chunk claims.
+bool pngChunkOverruns(const QByteArray &bytes);
 
 // True when the JPEG segments run from SOI through the scan to an EOI
 // marker: a file cut off anywhere, also inside its scan data, is not complete.
+// What the walk read past (walkJpeg's warnings) is logged.
 bool jpegIsComplete(const QByteArray &bytes);
 
 // True when the GIF block structure holds up to the trailer (or ends

@@ -1,6 +1,7 @@
 #include "core/raster/raster_decoder.h"
 
 #include "core/file/file_read_budget.h"
+#include "core/log/log.h"
 #include "core/raster/grey_alpha_tiff.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/jpeg_decoder.h"
@@ -120,12 +121,19 @@ int reductionFor(QSize stored, bool transposed, const RasterDecodeOptions &optio
     return 1;
 }
 
+// Qt's PNG reader allocates what a chunk claims before it finds the file
+// shorter: 57 bytes can cost a gigabyte. Such bytes never reach a reader.
+bool readerMayOpen(const QByteArray &bytes)
+{
+    return !bytes.isEmpty() && !pngChunkOverruns(bytes);
+}
+
 // The format a reader recognises in the bytes; empty when none can read them.
 QByteArray readableFormat(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
-    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+    if (!readerMayOpen(bytes) || !buffer.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buffer);
     return reader.canRead() ? reader.format() : QByteArray();
@@ -195,7 +203,7 @@ std::optional<QSize> RasterDecoder::peekSize(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
+    if (!readerMayOpen(bytes) || !buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
     QImageReader reader(&buffer);
     const QSize size = reader.size();
@@ -236,7 +244,7 @@ std::optional<QSize> RasterDecoder::peekDecodedSize(const QByteArray &bytes)
 std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const RasterDecodeOptions &options)
 {
     raiseAllocationLimit();
-    if (bytes.isEmpty())
+    if (!readerMayOpen(bytes))
         return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);
@@ -398,7 +406,7 @@ std::optional<RasterPreview> RasterDecoder::preview(const QByteArray &bytes, int
     raiseAllocationLimit();
     QBuffer buffer;
     buffer.setData(bytes);
-    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+    if (!readerMayOpen(bytes) || !buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
@@ -445,7 +453,8 @@ std::optional<QImage> RasterDecoder::previewFile(const QString &path, int maxSid
         if (!shrunk)
             return std::nullopt;
         return std::move(shrunk->image);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        Log::w(QStringLiteral("图片预览解码失败"), LogError(error));
         return std::nullopt; // a preview shows a placeholder instead
     }
 }

@@ -17,12 +17,9 @@ SettingsGrpcService::SettingsGrpcService()
 
 bool SettingsGrpcService::hasClient() const
 {
-    try {
-        return nodeAgentChannel() != nullptr;
-    } catch (const std::exception &) {
-        // No channel (not connected, or not in this edition): no client.
-        return false;
-    }
+    // No channel (not connected, or not in this edition): no client, as the
+    // lite edition has it every time, so without a word in the log.
+    return isChannelAvailable();
 }
 
 QCoro::Task<std::optional<QString>> SettingsGrpcService::getSetting(const QString &key)

@@ -1,6 +1,5 @@
 #include "core/telemetry/telemetry_reporter.h"
 
-#include "base/errors.h"
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
 #include "core/log/log.h"
@@ -229,8 +228,7 @@ void TelemetryReporter::appendEvent(commonpb::TelemetryEvent event)
 {
     m_queue.push_back(std::move(event));
     prune();
-    if (!m_store->saveEvents(m_queue))
-        throw StateError(QStringLiteral("telemetry_queue_not_persisted"));
+    m_store->saveEvents(m_queue);
     if (m_queue.size() < immediateFlushCount)
         scheduleFlush();
     else
@@ -336,6 +334,5 @@ void TelemetryReporter::removeSnapshot(const std::vector<commonpb::TelemetryEven
         sent.insert(event.event_id());
     // Events appended while the batch was in flight stay queued.
     std::erase_if(m_queue, [&sent](const commonpb::TelemetryEvent &event) { return sent.count(event.event_id()) > 0; });
-    if (!m_store->saveEvents(m_queue))
-        throw StateError(QStringLiteral("telemetry_queue_ack_not_persisted"));
+    m_store->saveEvents(m_queue);
 }

@@ -54,11 +54,7 @@ QByteArray SharedPreferencesTelemetryStore::loadOrCreateInstallationHash()
     std::optional<QString> seed = preferences.getString(installationSeedKey);
     if (!seed) {
         const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        try {
-            preferences.setString(installationSeedKey, created);
-        } catch (const std::exception &) {
-            throw StateError(QStringLiteral("telemetry_installation_seed_not_persisted"));
-        }
+        preferences.throwUnlessKept(preferences.setString(installationSeedKey, created));
         seed = created;
     }
     return QCryptographicHash::hash(parseSeed(*seed), QCryptographicHash::Sha256);
@@ -79,17 +75,12 @@ std::vector<TelemetryEvent> SharedPreferencesTelemetryStore::loadEvents() const
     return events;
 }
 
-bool SharedPreferencesTelemetryStore::saveEvents(const std::vector<TelemetryEvent> &events)
+void SharedPreferencesTelemetryStore::saveEvents(const std::vector<TelemetryEvent> &events)
 {
     QStringList entries;
     entries.reserve(static_cast<qsizetype>(events.size()));
     for (const TelemetryEvent &event : events)
         entries << QString::fromLatin1(QByteArray::fromStdString(event.SerializeAsString()).toBase64());
-    try {
-        store().setStringList(eventsKey, entries);
-    } catch (const std::exception &) {
-        // Not kept: false is the refusal the caller reports.
-        return false;
-    }
-    return true;
+    PreferenceStore &preferences = store();
+    preferences.throwUnlessKept(preferences.setStringList(eventsKey, entries));
 }

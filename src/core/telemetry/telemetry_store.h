@@ -24,12 +24,14 @@ public:
 
     // A missing switch means enabled.
     bool isEnabled() const;
-    // SHA-256 of the seed UUID's 16 bytes; the seed is created on first need.
+    // SHA-256 of the seed UUID's 16 bytes; the seed is created on first need
+    // and a seed the store did not keep throws its failure.
     QByteArray loadOrCreateInstallationHash();
     // Entries that are not Base64 or not an event are skipped.
     std::vector<tessaramundelion::common::TelemetryEvent> loadEvents() const;
-    // Whether the store accepted the write.
-    bool saveEvents(const std::vector<tessaramundelion::common::TelemetryEvent> &events);
+    // A write the store did not keep throws its failure (the store's file and
+    // the system's error).
+    void saveEvents(const std::vector<tessaramundelion::common::TelemetryEvent> &events);
 
 private:
     PreferenceStore &store() const;

@@ -1,5 +1,7 @@
 #include "core/theme/theme_preferences.h"
 
+#include "core/log/log.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
@@ -191,6 +193,7 @@ QString preferenceFilePath(const SupportDirectoryResolver &resolver, const QStri
         return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
     } catch (...) {
         // No support folder: no file to read or write.
+        Log::w(QStringLiteral("主题设置找不到数据文件夹"), LogError(std::current_exception()));
         return {};
     }
 }

@@ -135,7 +135,9 @@ EngineReply mergeFrom(const EngineRequest &request, EngineJobContext &job)
     }
     carryOptionalContent(editor.base->pdf, source->pdf);
     editor.merged.push_back(source);
-    return EngineReply().add("pageCount", int64_t(editor.base->pdf.getAllPages().size()));
+    return EngineReply()
+        .add("pageCount", int64_t(editor.base->pdf.getAllPages().size()))
+        .add("leftOut", source->tree.leftOut);
 }
 
 } // namespace engine_ops

@@ -32,12 +32,14 @@ int64_t permissionBits(QPDF &pdf)
     return bits;
 }
 
-EngineReply describe(int64_t handle, QPDF &pdf, EngineJobContext &job)
+EngineReply describe(int64_t handle, ParsedSource &source, EngineJobContext &job)
 {
+    QPDF &pdf = source.pdf;
     EngineReply reply;
     reply.add("handleId", handle);
     auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
     reply.add("pageCount", int64_t(pages.size()));
+    reply.add("leftOut", source.tree.leftOut);
     reply.add("version", pdf.getPDFVersion());
     QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
     if (info.isDictionary()) {
@@ -87,25 +89,19 @@ EngineReply openDocument(const EngineRequest &request, EngineJobContext &job)
 {
     auto source = parseSource(job, request);
     const int64_t id = store(job).add(EngineDocument{source});
-    return describe(id, source->pdf, job);
+    return describe(id, *source, job);
 }
 
-// The editor's page tree as qpdf lists its pages. Adding pages to it (a
-// merge) flattens the tree and then checks the root's /Count against that
-// list, which a damaged tree fails: a /Count too high or too low, kids that
-// are no pages (which qpdf lists as pages). So the count is the list's,
-// and the attributes pages inherit are pushed down now: what would fail in
-// adding pages fails while this document opens, named as the input it is.
+// The editor's pages as qpdf lists them, its tree already read and, where
+// damaged, written anew (readPageTree: a /Count too high or too low, kids
+// that are no pages). Adding pages to it (a merge) flattens the tree, so the
+// attributes pages inherit are pushed down now: what would fail in adding
+// pages fails while this document opens, named as the input it is.
 int64_t readAsListed(QPDF &pdf)
 {
     const auto count = int64_t(pdf.getAllPages().size());
-    if (count == 0)
-        return count;
-    pdf.pushInheritedAttributesToPage();
-    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle listed = root.getKey("/Count");
-    if (!listed.isInteger() || listed.getIntValue() != count)
-        root.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+    if (count > 0)
+        pdf.pushInheritedAttributesToPage();
     return count;
 }
 
@@ -114,7 +110,7 @@ EngineReply openEditor(const EngineRequest &request, EngineJobContext &job)
     auto source = parseSource(job, request);
     const int64_t count = readAsListed(source->pdf);
     const int64_t id = store(job).add(EngineEditor{source, {}});
-    return EngineReply().add("handleId", id).add("pageCount", count);
+    return EngineReply().add("handleId", id).add("pageCount", count).add("leftOut", source->tree.leftOut);
 }
 
 } // namespace engine_ops

@@ -8,6 +8,7 @@
 
 #include "engine_documents.h"
 #include "engine_job.h"
+#include "page_tree_reading.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -29,6 +30,8 @@ struct ParsedSource
 {
     std::string bytes;
     QPDF pdf;
+    // Its page tree as every operation reads it, mended when it is parsed.
+    PageTreeReading tree;
 };
 
 struct EngineDocument
@@ -200,7 +203,8 @@ private:
 };
 
 DocumentStore &store(EngineJobContext &job);
-// Source 0 of the job parsed, with the request's password.
+// Source 0 of the job parsed, with the request's password, its page tree
+// read (readPageTree).
 std::shared_ptr<ParsedSource> parseSource(EngineJobContext &job, const EngineRequest &request);
 
 EngineReply openDocument(const EngineRequest &request, EngineJobContext &job);

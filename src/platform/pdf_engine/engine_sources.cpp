@@ -210,6 +210,7 @@ std::shared_ptr<ParsedSource> parseSource(EngineJobContext &job, const EngineReq
         source->pdf.processInputSource(std::make_shared<KeptInputSource>(kept), passwordText);
     else
         source->pdf.processMemoryFile("source", source->bytes.data(), source->bytes.size(), passwordText);
+    source->tree = readPageTree(source->pdf);
     return source;
 }
 

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroSignal>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
@@ -25,6 +26,11 @@ QCoro::Task<QStringList> runDialog(const DialogSetup &setup)
 {
     QPointer<QWidget> opener = QApplication::focusWidget();
     QPointer<QWidget> host = QApplication::activeWindow();
+    // Setting the dialog up moves its side bar's current place, which Qt
+    // tells a screen reader as a focus before the dialog even shows (and on
+    // a place replaced at once, an object without a name): nothing is told
+    // until it shows, where its name field takes the focus.
+    const QAccessible::UpdateHandler told = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
     QPointer<QFileDialog> dialog = new QFileDialog(host, setup.title, setup.directory);
     dialog->setFileMode(setup.fileMode);
     dialog->setAcceptMode(setup.acceptMode);
@@ -39,6 +45,7 @@ QCoro::Task<QStringList> runDialog(const DialogSetup &setup)
         if (!setup.suggestedName.isEmpty())
             dialog->selectFile(setup.suggestedName);
     }
+    QAccessible::installUpdateHandler(told);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     // Back to the window and the control that asked, so its keys work at once.

@@ -3,7 +3,39 @@
 #include "base/settings_file_format.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Why file cannot be written: QSettings only says that it could not. A
+// folder in its place, a file that refuses writing, else what a byte written
+// and flushed beside it meets (a read-only disk, a full one, no permission).
+int settingsWriteError(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.isDir())
+        return EISDIR;
+    if (info.exists() && ::access(QFile::encodeName(file).constData(), W_OK) != 0)
+        return errno;
+    QByteArray probe = QFile::encodeName(info.absolutePath() + QStringLiteral("/.settings-probe-XXXXXX"));
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (::write(fd, "x", 1) != 1 || ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error;
+}
+
+} // namespace
 
 QtPreferenceStore::QtPreferenceStore()
     : m_settings(std::make_unique<QSettings>(settingsFileFormat(), QSettings::UserScope,
@@ -28,7 +60,7 @@ void QtPreferenceStore::remove(const QString &key)
     m_settings->remove(key);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        reportWriteFailure(m_settings->fileName());
+        reportWriteFailure(m_settings->fileName(), settingsWriteError(m_settings->fileName()));
 }
 
 QStringList QtPreferenceStore::keys() const
@@ -51,6 +83,6 @@ bool QtPreferenceStore::setValue(const QString &key, const QVariant &value)
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError)
         return true;
-    reportWriteFailure(m_settings->fileName());
+    reportWriteFailure(m_settings->fileName(), settingsWriteError(m_settings->fileName()));
     return false;
 }

@@ -1,11 +1,15 @@
 #include "core/i18n/language_providers.h"
 #include "core/services/user_preference_store_provider.h"
+#include "platform/qt/qt_preference_store.h"
 #include "support/fake_user_preference_store.h"
 
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/log_capture.h"
+#include "support/special_files.h"
 #include "support/wait_for_task.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 namespace commonpb = tessaramundelion::common;
@@ -19,6 +23,8 @@ private Q_SLOTS:
     void initialLanguage();
     void storeFailureFailsStartUp();
     void setNormalisesAndCaches();
+    void choiceNotKeptNamesItsCause_data();
+    void choiceNotKeptNamesItsCause();
     void effectiveTablesFollowTheLanguage();
 };
 
@@ -86,6 +92,32 @@ void TestLanguageProviders::setNormalisesAndCaches()
     store.failWrites = true;
     QVERIFY(!waitForTask(container.notifier(languageProvider).set(commonpb::LANGUAGE_ZH_TW)));
     QCOMPARE(container.read(languageProvider), commonpb::LANGUAGE_ZH_TW);
+}
+
+void TestLanguageProviders::choiceNotKeptNamesItsCause_data()
+{
+    UnwritableFile::addFaultRows();
+}
+
+// A settings file the system refuses: the switch answers that the choice
+// was not kept and the log names the failure once.
+void TestLanguageProviders::choiceNotKeptNamesItsCause()
+{
+    QFETCH(int, fault);
+    const UnwritableFile file{UnwritableFile::Fault(fault)};
+    if (!file.ready())
+        QSKIP("this fault needs a scratch mount, which only root can make");
+    QtPreferenceStore store(file.path());
+    FakeUserPreferenceStore agent;
+    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(commonpb::LANGUAGE_ZH_CN),
+                                 languagePreferenceStoreProvider.overrideWithValue(&store),
+                                 userPreferenceStoreProvider.overrideWithValue(&agent)});
+    LogCapture log;
+    QVERIFY(!waitForTask(container.notifier(languageProvider).set(commonpb::LANGUAGE_EN_US)));
+    QCOMPARE(container.read(languageProvider), commonpb::LANGUAGE_EN_US);
+    const QStringList lines = log.settledLines();
+    QVERIFY2(lines.filter(QStringLiteral("界面语言未保存到本机")).size() == 1, qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains(QStringLiteral("error_type=FileSystemError")), qPrintable(lines.join('\n')));
 }
 
 void TestLanguageProviders::effectiveTablesFollowTheLanguage()

@@ -544,6 +544,68 @@ QList<std::pair<const char *, QByteArray>> damagedInputs()
             {"huge png header", pngHeaderOnly(100000, 100000)}};
 }
 
+namespace {
+
+// Bytes put in right before the first segment with that marker.
+QByteArray insertedBefore(const QByteArray &jpeg, const char *marker, const QByteArray &inserted)
+{
+    const qsizetype at = jpeg.indexOf(QByteArrayView(marker, 2));
+    if (at < 0)
+        qFatal("no such marker in the fixture");
+    return jpeg.left(at) + inserted + jpeg.mid(at);
+}
+
+// A small grey baseline JPEG, as a camera's thumbnail is.
+QByteArray smallGreyJpeg()
+{
+    return jpeg(photo(64, 64).convertToFormat(QImage::Format_Grayscale8), 90);
+}
+
+} // namespace
+
+QList<DamagedJpeg> jpegsReadPastDamage()
+{
+    const QByteArray clean = smallGreyJpeg();
+    const QByteArray colour = jpeg(photo(48, 32), 90);
+    return {{"stray bytes before the quantisation table",
+             insertedBefore(clean, "\xFF\xDB", QByteArray("\x00\x11\x22\x33\x44", 5)), clean},
+            {"stray bytes holding 0xFF00", insertedBefore(clean, "\xFF\xDB", QByteArray("\x12\xFF\x00\x34", 4)), clean},
+            {"stray bytes before the scan", insertedBefore(colour, "\xFF\xDA", QByteArray("\x01\x02", 2)), colour},
+            {"comment of length 0", insertedBefore(clean, "\xFF\xC0", QByteArray("\xFF\xFE\x00\x00", 4)), clean},
+            {"comment of length 1", insertedBefore(colour, "\xFF\xC0", QByteArray("\xFF\xFE\x00\x01", 4)), colour},
+            {"application segment of length 0", insertedBefore(clean, "\xFF\xDB", QByteArray("\xFF\xE1\x00\x00", 4)),
+             clean}};
+}
+
+QList<DamagedJpeg> jpegsLibjpegStopsAt()
+{
+    const QByteArray clean = smallGreyJpeg();
+    const qsizetype scan = clean.indexOf(QByteArrayView("\xFF\xDA", 2));
+    return {
+        {"scan cut short", clean.left(scan + (clean.size() - scan) / 2), {}},
+        {"quantisation table of length 0", insertedBefore(clean, "\xFF\xDB", QByteArray("\xFF\xDB\x00\x00", 4)), {}}};
+}
+
+void addDamagedJpegRows(const QList<DamagedJpeg> &jpegs)
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("clean");
+    for (const DamagedJpeg &jpeg : jpegs)
+        QTest::newRow(jpeg.name) << jpeg.bytes << jpeg.clean;
+}
+
+QByteArray pngWithOverlongChunk()
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(quint32(1), ihdr.data());
+    qToBigEndian(quint32(1), ihdr.data() + 4);
+    ihdr[8] = 1; // one bit of a palette index
+    ihdr[9] = 3;
+    QByteArray claim(4, '\0');
+    qToBigEndian(quint32(0x3FFFFFFF), claim.data());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + claim + "tEXtky{\xf1" + pngChunk("IEND", {});
+}
+
 QList<quint8> jpegMarkers(const QByteArray &jpeg)
 {
     QList<quint8> markers;
@@ -580,7 +642,32 @@ void addUnreadablePictureRows()
         QTest::addRow("%s junk after the png signature", language)
             << language << "junk.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x5a');
         QTest::addRow("%s empty png", language) << language << "empty.png" << QByteArray();
+        QTest::addRow("%s png chunk longer than the file", language)
+            << language << "claims.png" << pngWithOverlongChunk();
     }
+}
+
+void addReadPastDamageRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("clean");
+    const QList<DamagedJpeg> damaged = jpegsReadPastDamage();
+    for (const char *language : {"zh_CN", "en_US"}) {
+        QTest::addRow("%s stray bytes", language) << language << "stray.jpg" << damaged[0].bytes << damaged[0].clean;
+        QTest::addRow("%s comment of length 0", language)
+            << language << "comment.jpg" << damaged[3].bytes << damaged[3].clean;
+    }
+}
+
+ReadPastDamageRow readPastDamageRow()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, clean);
+    return {language, name, bytes, clean};
 }
 
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

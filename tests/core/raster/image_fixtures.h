@@ -101,6 +101,23 @@ QByteArray iccBlob();
 // than they hold (a PNG of 100000 x 100000, a BMP of 9000 x 6208 with one
 // byte of rows) and run-length data that ends early, by name.
 QList<std::pair<const char *, QByteArray>> damagedInputs();
+// JPEGs that libjpeg reads past with at most a warning, each with its clean
+// twin: stray bytes between two segments (before the DQT, and a stuffed 0xFF00
+// among them), a comment and an APP1 whose length field is 0 or 1. The same
+// pixels as the twin. "scan cut short" and "quantisation table of length 0"
+// are what libjpeg stops at (no twin).
+struct DamagedJpeg
+{
+    const char *name;
+    QByteArray bytes;
+    QByteArray clean;
+};
+QList<DamagedJpeg> jpegsReadPastDamage();
+QList<DamagedJpeg> jpegsLibjpegStopsAt();
+// Rows "bytes" and "clean" of those JPEGs, by name.
+void addDamagedJpegRows(const QList<DamagedJpeg> &jpegs);
+// A 1 x 1 PNG (57 bytes) whose tEXt chunk declares 0x3FFFFFFF bytes it does not hold.
+QByteArray pngWithOverlongChunk();
 QList<quint8> jpegMarkers(const QByteArray &jpeg);
 QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat = true);
 // FLEVEL of the zlib header of the first IDAT, and whether its first
@@ -121,8 +138,20 @@ struct PixelDifference
 PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, int tolerance = 32);
 
 // Rows "language", "name" and "bytes" of pictures no decoder reads (a JPEG
-// cut in half, junk after a PNG signature, an empty PNG), in zh_CN and en_US.
+// cut in half, inside its scan; junk after a PNG signature, an empty PNG, a
+// PNG chunk longer than the file), in zh_CN and en_US.
 void addUnreadablePictureRows();
+// Rows "language", "name", "bytes" and "clean" (the twin's bytes) of the
+// JPEGs read past their damage, in zh_CN and en_US, and the current one.
+void addReadPastDamageRows();
+struct ReadPastDamageRow
+{
+    QString language;
+    QString name;
+    QByteArray bytes;
+    QByteArray clean;
+};
+ReadPastDamageRow readPastDamageRow();
 
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 QByteArray read(const QString &path);

@@ -1,8 +1,10 @@
 #include "core/raster/image_containers.h"
 #include "core/raster/image_fixtures.h"
+#include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "support/app_test.h"
+#include "support/log_capture.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
@@ -26,6 +28,12 @@ private Q_SLOTS:
     void bmpRowsMustAllBeThere();
     void damagedInputGivesNoImage_data();
     void damagedInputGivesNoImage();
+    void jpegReadPastAsLibjpegReadsIt_data();
+    void jpegReadPastAsLibjpegReadsIt();
+    void jpegReadPastManyPlacesKeepsAFewWords();
+    void jpegRefusedWhereLibjpegStops_data();
+    void jpegRefusedWhereLibjpegStops();
+    void overlongPngChunkNeverReachesTheReader();
     void budgetAllowsLargePhotoAndRefusesBomb();
     void reportsChannelsAndDepth();
     void greyAlphaTiffKeepsAlpha_data();
@@ -186,6 +194,94 @@ void TestRasterDecoder::damagedInputGivesNoImage()
     } catch (const RasterBudgetError &error) {
         QVERIFY(error.message().contains(QLatin1String("268435456")));
     }
+}
+
+void TestRasterDecoder::jpegReadPastAsLibjpegReadsIt_data()
+{
+    Fixtures::addDamagedJpegRows(Fixtures::jpegsReadPastDamage());
+}
+
+// libjpeg warns about what it reads past and gives every pixel of the clean
+// twin; so does each way in, and a file that hands the bytes on gets them
+// without the damage.
+void TestRasterDecoder::jpegReadPastAsLibjpegReadsIt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, clean);
+    const LogCapture log;
+    const std::optional<RasterImage> twin = RasterDecoder::decode(clean);
+    QVERIFY(twin);
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image, twin->image);
+    QVERIFY(!walkJpeg(bytes).warnings.isEmpty());
+    QVERIFY(walkJpeg(clean).warnings.isEmpty());
+    QVERIFY(!log.settledLinesWith(walkJpeg(bytes).warnings.constFirst()).isEmpty());
+
+    QCOMPARE(RasterDecoder::peekDecodedSize(bytes), RasterDecoder::peekDecodedSize(clean));
+    QCOMPARE(RasterDecoder::preview(bytes, 16)->image, RasterDecoder::preview(clean, 16)->image);
+    QVERIFY(RasterDecoder::streamsRows(bytes));
+    const std::optional<JpegRecode::Result> recoded = JpegRecode::recode(bytes, {.quality = 80});
+    QVERIFY(recoded);
+    QCOMPARE(recoded->bytes, JpegRecode::recode(clean, {.quality = 80})->bytes);
+    QCOMPARE(jpegWithSegmentsWhole(bytes), clean);
+    QCOMPARE(jpegWithSegmentsWhole(clean).constData(), clean.constData()); // no copy of a sound file
+}
+
+// Every place is counted, only the first few are put in words: a file of
+// little else must not cost a list as long as itself.
+void TestRasterDecoder::jpegReadPastManyPlacesKeepsAFewWords()
+{
+    const Fixtures::DamagedJpeg comment = Fixtures::jpegsReadPastDamage()[3];
+    const qsizetype at = comment.clean.indexOf(QByteArrayView("\xFF\xC0", 2));
+    QByteArray places;
+    for (int i = 0; i < 10000; ++i)
+        places += QByteArray("\x5A\xFF\xFE\x00\x00", 5);
+    const QByteArray bytes = comment.clean.left(at) + places + comment.clean.mid(at);
+    const JpegStructure jpeg = walkJpeg(bytes);
+    QCOMPARE(jpeg.passedOver, 20000);
+    QVERIFY(jpeg.warnings.size() <= 8);
+    QCOMPARE(jpeg.warnings.constFirst(), QStringLiteral("1 extraneous bytes before marker 0xfe"));
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image, RasterDecoder::decode(comment.clean)->image);
+    QCOMPARE(jpegWithSegmentsWhole(bytes), comment.clean);
+}
+
+void TestRasterDecoder::jpegRefusedWhereLibjpegStops_data()
+{
+    Fixtures::addDamagedJpegRows(Fixtures::jpegsLibjpegStopsAt());
+}
+
+void TestRasterDecoder::jpegRefusedWhereLibjpegStops()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!jpegIsComplete(bytes));
+    QVERIFY(!RasterDecoder::decode(bytes));
+    QVERIFY(!RasterDecoder::preview(bytes, 16));
+    QVERIFY(!RasterDecoder::peekDecodedSize(bytes));
+    QVERIFY(!JpegRecode::recode(bytes, {}));
+}
+
+// A reader that believed the chunk would allocate a gigabyte before finding
+// the file shorter; libpng would then speak through Qt's log. No way in
+// hands the bytes to it.
+void TestRasterDecoder::overlongPngChunkNeverReachesTheReader()
+{
+    const QByteArray bytes = Fixtures::pngWithOverlongChunk();
+    QCOMPARE(bytes.size(), 57);
+    QVERIFY(pngChunkOverruns(bytes));
+    QVERIFY(!pngChunkOverruns(Fixtures::png(Fixtures::photo(8, 8))));
+    static QStringList heard;
+    heard.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { heard << message; });
+    const bool refused = !RasterDecoder::decode(bytes) && !RasterDecoder::preview(bytes, 64)
+                         && !RasterDecoder::peekSize(bytes) && !RasterDecoder::peekDecodedSize(bytes)
+                         && !RasterDecoder::peekMetadata(bytes);
+    qInstallMessageHandler(previous);
+    QCOMPARE(heard, QStringList());
+    QVERIFY(refused);
 }
 
 void TestRasterDecoder::budgetAllowsLargePhotoAndRefusesBomb()

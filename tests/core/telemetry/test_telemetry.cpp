@@ -1,8 +1,10 @@
+#include "base/errors.h"
 #include "core/state/provider_container.h"
 #include "core/telemetry/telemetry_providers.h"
 #include "core/telemetry/telemetry_reporter.h"
 #include "core/telemetry/telemetry_store.h"
 #include "core/telemetry/telemetry_transport.h"
+#include "platform/qt/qt_preference_store.h"
 #include "protocol/common/telemetry_messages.h"
 #include "protocol/wire/timestamps.h"
 
@@ -10,10 +12,12 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
+#include "support/special_files.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -175,7 +179,7 @@ struct TelemetryRig
     void storeEvents(const std::vector<telemetrypb::TelemetryEvent> &events)
     {
         SharedPreferencesTelemetryStore store([this] { return &preferences; });
-        QVERIFY(store.saveEvents(events));
+        store.saveEvents(events);
     }
 
     QStringList storedEntries() const
@@ -210,6 +214,8 @@ private Q_SLOTS:
     void disabledSwitchClearsQueue();
     void emptyEndpointKeepsQueue();
     void badSeedDisablesTelemetry();
+    void writeFailureNamesItsCause_data();
+    void writeFailureNamesItsCause();
     void operationsCarryTheirEvents();
     void providerCanBeOverridden();
 };
@@ -629,13 +635,62 @@ void TestTelemetry::badSeedDisablesTelemetry()
              QCryptographicHash::hash(seed.toRfc4122(), QCryptographicHash::Sha256));
     other.preferences.failWrites = true;
     other.preferences.values.clear();
+    // The store's own failure goes up as it is.
     QString failure;
     try {
         store.loadOrCreateInstallationHash();
     } catch (const StateError &error) {
         failure = error.message();
     }
-    QCOMPARE(failure, QStringLiteral("telemetry_installation_seed_not_persisted"));
+    QCOMPARE(failure, QStringLiteral("preference store unavailable"));
+}
+
+void TestTelemetry::writeFailureNamesItsCause_data()
+{
+    UnwritableFile::addFaultRows();
+}
+
+// A settings file the system refuses: the queue and the seed go up with the
+// file and the system's error, and the reporter's log names the failure.
+void TestTelemetry::writeFailureNamesItsCause()
+{
+    QFETCH(int, fault);
+    const UnwritableFile file{UnwritableFile::Fault(fault)};
+    if (!file.ready())
+        QSKIP("this fault needs a scratch mount, which only root can make");
+    QtPreferenceStore preferences(file.path());
+    SharedPreferencesTelemetryStore store([&preferences] { return &preferences; });
+    const auto failureOf = [](const std::function<void()> &write) -> std::optional<FileSystemError> {
+        try {
+            write();
+        } catch (const FileSystemError &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    for (const std::optional<FileSystemError> &failure :
+         {failureOf([&] { store.saveEvents({telemetryEventAt(QDateTime::currentDateTimeUtc())}); }),
+          failureOf([&] { store.loadOrCreateInstallationHash(); })}) {
+        QVERIFY(failure);
+        QCOMPARE(failure->path(), file.path());
+        QCOMPARE(failure->osError(), file.osError());
+    }
+
+    // A file of its own: QSettings keeps what it could not write in memory,
+    // for every store of the same file.
+    const UnwritableFile other{UnwritableFile::Fault(fault)};
+    QVERIFY(other.ready());
+    QtPreferenceStore fresh(other.path());
+    TelemetryRig rig;
+    LogCapture log;
+    TelemetryReporter reporter(std::make_unique<SharedPreferencesTelemetryStore>([&fresh] { return &fresh; }),
+                               std::make_unique<RoutingTelemetryTransport>(rig.server.endpoint()), rig.clock,
+                               rig.clock);
+    QVERIFY(!waitForTask(reporter.start()).has_value());
+    QVERIFY(!reporter.isEnabled());
+    const QStringList lines = log.settledLines();
+    QVERIFY2(lines.filter(QStringLiteral("匿名使用统计初始化失败")).size() == 1, qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains(QStringLiteral("error_type=FileSystemError")), qPrintable(lines.join('\n')));
 }
 
 void TestTelemetry::operationsCarryTheirEvents()

@@ -246,14 +246,18 @@ QList<int> silentCatchLines(const QString &text)
 
 // Lines of the catch-alls (..., std::exception) in text that only return a
 // fixed value (true, false, nullopt, nullptr, {}, a number, an empty T() or
-// T{}), with neither a log nor a word why: any failure reads as an answer.
-// A catch of a named failure handles that one; a catch after a try that
-// rethrows a failure it was handed sorts that failure: both are left alone.
+// T{}) without a log, whatever comments stand around it: any failure reads
+// as an answer and its cause is gone. A catch of a named failure handles
+// that one; a catch after a try that rethrows a failure it was handed sorts
+// that failure: both are left alone.
 QList<int> defaultingCatchLines(const QString &text)
 {
+    static const QString comments = QStringLiteral(R"((\s*(//[^\n]*\n|/\*[\s\S]*?\*/))*)");
     static const QRegularExpression defaulting(
-        QStringLiteral(R"(catch\s*\(\s*(\.\.\.|const\s+std::exception\s*&\s*\w*)\s*\)\s*\{\s*(co_)?return\s+)"
-                       R"((true|false|std::nullopt|nullptr|\{\}|-?\d+|[\w:]+(<[\w:<>, *&]*>)?(\(\)|\{\}))\s*;\s*\})"));
+        QStringLiteral(R"(catch\s*\(\s*(\.\.\.|const\s+std::exception\s*&\s*\w*)\s*\)\s*\{)") + comments
+        + QStringLiteral(R"(\s*(co_)?return\s+)"
+                         R"((true|false|std::nullopt|nullptr|\{\}|-?\d+|[\w:]+(<[\w:<>, *&]*>)?(\(\)|\{\}))\s*;)")
+        + comments + QStringLiteral(R"(\s*\})"));
     static const QRegularExpression tryOpen(QStringLiteral(R"(\btry\s*\{)"));
     QList<int> lines;
     for (auto m = defaulting.globalMatch(text); m.hasNext();) {
@@ -855,7 +859,19 @@ void TestLayerIncludes::defaultingCatch_data()
     QTest::newRow("number") << "try { return f(); } catch (...) { return -1; }" << QList<int>{1};
     QTest::newRow("logged first") << "try { f(); } catch (...) {\n  Log::w(x, LogError(std::current_exception()));\n  return false;\n}"
                                   << QList<int>{};
-    QTest::newRow("says why") << "try { f(); } catch (...) {\n  // a refusal either way\n  return false;\n}" << QList<int>{};
+    QTest::newRow("a comment is no log") << "try { f(); } catch (...) {\n  // a refusal either way\n  return false;\n}"
+                                         << QList<int>{1};
+    QTest::newRow("comment lines") << "try {\n  g();\n} catch (const std::exception &) {\n  // Not kept:\n  // the caller says so.\n  return false;\n}"
+                                   << QList<int>{3};
+    QTest::newRow("block comment") << "try { f(); } catch (...) { /* none either way */ co_return std::nullopt; }"
+                                   << QList<int>{1};
+    QTest::newRow("comment after the value") << "try { f(); } catch (const std::exception &e) {\n  return {}; // empty\n}"
+                                             << QList<int>{1};
+    QTest::newRow("logged after a comment")
+        << "try { f(); } catch (const std::exception &e) {\n  // as if none\n  Log::i(x, LogError(e));\n  return std::nullopt;\n}"
+        << QList<int>{};
+    QTest::newRow("a comment and a step") << "try { f(); } catch (...) {\n  // undo\n  m_open = false;\n  return false;\n}"
+                                          << QList<int>{};
     QTest::newRow("carries the failure") << "try { f(); } catch (...) { return failed(std::current_exception()); }"
                                          << QList<int>{};
     QTest::newRow("a text") << "try { f(); } catch (const E &e) { return e.message(); }" << QList<int>{};

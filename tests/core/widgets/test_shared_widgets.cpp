@@ -11,17 +11,23 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/cards/tool_card.h"
 #include "core/widgets/focus/desktop_focus_outline.h"
+#include "core/widgets/focus/focused_items.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 #include "support/wait_for_task.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QStringListModel>
+#include <QtGui/QAccessible>
 #include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -273,6 +279,74 @@ private Q_SLOTS:
         other->setFocus();
         QTRY_VERIFY(sourced->isRingShown());
         QVERIFY(!plain->isRingShown());
+    }
+
+    void currentItemIsFocusedOnlyWithTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("list") << "list";
+        QTest::newRow("grid of tiles") << "grid";
+        QTest::newRow("tab bar") << "tabs";
+    }
+
+    // A view keeps its current item or tab when the focus moves on: a reader
+    // then finds one focused object, the control that has the keyboard; the
+    // item keeps its name, place and selection.
+    void currentItemIsFocusedOnlyWithTheKeyboard()
+    {
+        QFETCH(QString, kind);
+        FocusedItems::install();
+        const QStringList texts{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QWidget *view = nullptr;
+        QAccessible::Role itemRole = QAccessible::ListItem;
+        if (kind == QLatin1String("tabs")) {
+            auto *bar = new QTabBar;
+            for (const QString &text : texts)
+                bar->addTab(text);
+            bar->setFocusPolicy(Qt::StrongFocus);
+            view = bar;
+            itemRole = QAccessible::PageTab;
+        } else {
+            auto *list = new QListView;
+            list->setModel(new QStringListModel(texts, list));
+            if (kind == QLatin1String("grid")) {
+                list->setFlow(QListView::LeftToRight);
+                list->setWrapping(true);
+                list->setSelectionMode(QAbstractItemView::NoSelection);
+            }
+            view = list;
+        }
+        auto *run = new QPushButton(QStringLiteral("Run"));
+        layout->addWidget(view);
+        layout->addWidget(run);
+        window.resize(480, 320);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(view, kind == QLatin1String("list") ? Qt::Key_Down : Qt::Key_Right);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(face);
+        QVERIFY(face->childCount() >= texts.size());
+        QAccessibleInterface *current = face->child(1);
+        QVERIFY(current);
+        QCOMPARE(current->role(), itemRole);
+        QCOMPARE(current->text(QAccessible::Name), texts.at(1));
+        QVERIFY(current->state().focused);
+        QCOMPARE(face->indexOfChild(current), 1);
+        QCOMPARE(face->childAt(current->rect().center().x(), current->rect().center().y()), current);
+        QVERIFY(!face->child(0)->state().focused);
+
+        run->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), run);
+        QCOMPARE(Screens::focusedObjects(&window), QStringList{QStringLiteral("Button: Run")});
+        QVERIFY(!current->state().focused);
+        QCOMPARE(current->text(QAccessible::Name), texts.at(1));
+        if (kind == QLatin1String("tabs"))
+            QVERIFY(current->state().selected);
     }
 
     void sidePanelPlacement_data()

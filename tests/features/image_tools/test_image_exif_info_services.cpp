@@ -37,6 +37,8 @@ private Q_SLOTS:
     void categories();
     void gps();
     void readsTagsWithDirectoryKeys();
+    void jpegReadPastItsDamageShowsItsTags_data();
+    void jpegReadPastItsDamageShowsItsTags();
     void filterCopies();
     void missingFiles();
     void inspect_data();
@@ -101,6 +103,27 @@ void TestImageExifInfoServices::readsTagsWithDirectoryKeys()
 
     const QString plain = Fixtures::write(dir, "plain.png", Fixtures::png(Fixtures::photo(4, 4)));
     QVERIFY(ImageExifService::readFile(plain).isEmpty());
+}
+
+void TestImageExifInfoServices::jpegReadPastItsDamageShowsItsTags_data()
+{
+    Fixtures::addDamagedJpegRows(Fixtures::jpegsReadPastDamage());
+}
+
+// The tags and the facts of a JPEG that the tools read past its damage are
+// those of its clean twin.
+void TestImageExifInfoServices::jpegReadPastItsDamageShowsItsTags()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, clean);
+    QTemporaryDir dir;
+    const QByteArray exif = Fixtures::exifWithOrientation(6);
+    const QString damaged = Fixtures::write(dir, "damaged.jpg", Fixtures::jpegWithExif(bytes, exif));
+    const QString twin = Fixtures::write(dir, "twin.jpg", Fixtures::jpegWithExif(clean, exif));
+    const ExifTagMap tags = ImageExifService::readFile(damaged);
+    QCOMPARE(ImageExifService::find(tags, "Image Orientation")->printable, QStringLiteral("6"));
+    QCOMPARE(tags.size(), ImageExifService::readFile(twin).size());
+    QCOMPARE(ImageInfoService::inspectFile(damaged).dimensions, ImageInfoService::inspectFile(twin).dimensions);
 }
 
 void TestImageExifInfoServices::filterCopies()

@@ -699,7 +699,7 @@ private Q_SLOTS:
         ConfigFixture fixture;
         ChatProject project = projectWith({});
         project.settings.frequencyPenalty = -2.5;
-        ChatSettingsDialog *dialog = open(fixture, project);
+        QVERIFY(open(fixture, project));
         fixture.find<QPushButton>(MCPDebugKeys::llmSettingsSave())->click();
         QTRY_COMPARE(fixture.lastMessage(), QStringLiteral("Frequency Penalty 需在 -2 ~ 2 之间"));
         QCOMPARE(fixture.feedback()->severity, AppFeedbackSeverity::warning);

@@ -325,16 +325,6 @@ struct MemoryHarness
     QWidget anchor;
 };
 
-void answerInboxDialog(const QString &dialogName, const QString &buttonName)
-{
-    ResponsiveDialog *dialog = visibleDialog(dialogName);
-    QVERIFY2(dialog, qPrintable(dialogName));
-    QPushButton *button = dialog->findChild<QPushButton *>(buttonName);
-    QVERIFY2(button, qPrintable(buttonName));
-    button->click();
-    settleDialogs();
-}
-
 ResponsiveDialog *confirmation()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())

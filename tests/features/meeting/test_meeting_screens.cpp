@@ -129,12 +129,13 @@ struct ScreenHarness : MeetingViewHarness
             return list.hasValue() && !list.isLoading() && !lines.isLoading();
         });
     }
-    // Waits out the scroll to the end and lets the view lay its rows out.
+    // Waits out the scroll to the end and lets the view lay its rows out; a
+    // list that never gets there is still shot, as it stands.
     static void settle(QWidget *root)
     {
         for (UtteranceList *list : root->findChildren<UtteranceList *>()) {
             QScrollBar *bar = list->view()->verticalScrollBar();
-            QTest::qWaitFor([bar] { return bar->value() == bar->maximum(); }, 2000);
+            static_cast<void>(QTest::qWaitFor([bar] { return bar->value() == bar->maximum(); }, 2000));
         }
         QTest::qWait(0);
         pump();

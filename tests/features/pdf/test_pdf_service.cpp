@@ -94,22 +94,6 @@ QByteArray pdfWithStoredStream(const QByteArray &filter, const QByteArray &bytes
                      "<< /Length " + QByteArray::number(sound.size()) + " >>\nstream\n" + sound + "\nendstream"});
 }
 
-// Three pages, 201, 202 and 203 pt wide, listed by a root whose /Kids and
-// /Count are given.
-QByteArray pdfWithPageTree(const QByteArray &kids, int count)
-{
-    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
-                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    for (int i = 0; i < 3; ++i) {
-        const QByteArray drawing = "0 g 10 10 " + QByteArray::number(20 + i) + " 20 re f";
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(201 + i) + " 100] /Contents "
-                       + QByteArray::number(objects.size() + 2) + " 0 R >>"
-                << "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream";
-    }
-    return rawPdfOf(objects);
-}
-
 // One service operation on input (the second input of a merge is `other`),
 // writing into folder.
 PdfResult runPdfOperation(const QString &operation, const QString &input, const QString &folder,
@@ -766,24 +750,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("kids");
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("pages"); // as qpdf lists them; 0: refused
+        QTest::addColumn<int>("leftOut"); // kids that are no pages
         const QByteArray leaves = "4 0 R 6 0 R 8 0 R";
-        QTest::newRow("/Count above its leaves") << leaves << 7 << 3;
-        QTest::newRow("/Count below its leaves") << leaves << 1 << 3;
-        // qpdf makes pages of what the kids hold: a font, a number, a dangling reference.
-        QTest::newRow("kids that are no pages") << QByteArray("4 0 R 3 0 R 6 0 R 42 8 0 R 77 0 R") << 3 << 6;
-        QTest::newRow("null kids") << QByteArray("4 0 R null 6 0 R null 8 0 R") << 3 << 0;
+        QTest::newRow("/Count above its leaves") << leaves << 7 << 0;
+        QTest::newRow("/Count below its leaves") << leaves << 1 << 0;
+        // A font, a number, a dangling reference: left out.
+        QTest::newRow("kids that are no pages") << QByteArray("4 0 R 3 0 R 6 0 R 42 8 0 R 77 0 R") << 3 << 3;
+        QTest::newRow("null kids") << QByteArray("4 0 R null 6 0 R null 8 0 R") << 3 << 2;
     }
 
-    // A damaged page tree merges first as it merges second, as many pages as
-    // qpdf lists, and a file refused is the one named.
+    // A damaged page tree merges first as it merges second: its three pages,
+    // what is no page left out and named in the warnings, into a sound tree.
     void mergesDamagedTreesInEitherOrder()
     {
         QFETCH(QByteArray, kids);
         QFETCH(int, count);
-        QFETCH(int, pages);
+        QFETCH(int, leftOut);
         QTemporaryDir dir;
-        const QString damaged = writeFixture(dir.path(), QStringLiteral("damaged.pdf"), pdfWithPageTree(kids, count));
+        const QString damaged = writeFixture(dir.path(), QStringLiteral("damaged.pdf"), makePageTreePdf(kids, count));
         const QString sound = writeFixture(dir.path(), QStringLiteral("sound.pdf"), makePdf(widthsFrom(101, 2)));
         for (const bool damagedFirst : {true, false}) {
             const QString output =
@@ -791,25 +775,153 @@ private Q_SLOTS:
             const QList<PdfMergeInput> inputs = damagedFirst ? QList<PdfMergeInput>{{damaged, {}}, {sound, {}}}
                                                              : QList<PdfMergeInput>{{sound, {}}, {damaged, {}}};
             const PdfResult result = waitForTask(PdfService::instance().mergeInputs({inputs, output}, {}));
+            QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
+            QCOMPARE(result.pageCount, 5);
+            QCOMPARE(result.warnings.size(), leftOut > 0 ? 1 : 0);
+            if (leftOut > 0)
+                QVERIFY2(result.warnings[0].contains(QStringLiteral("damaged.pdf")), qPrintable(result.warnings[0]));
+            const QByteArray merged = readAll(output);
+            const QList<double> widths = damagedFirst ? QList<double>{201, 202, 203, 101, 102}
+                                                      : QList<double>{101, 102, 201, 202, 203};
+            QCOMPARE(pageWidths(merged), widths);
+            QString check;
+            QVERIFY2(qpdfCheck(merged, &check), qPrintable(check));
+        }
+    }
+
+    void everyToolReadsOneTree_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<int>("pages");   // 0: refused as without pages
+        QTest::addColumn<int>("leftOut"); // kids that are no pages
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+        const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        const QByteArray drawing = "0 0.5 0 rg 20 20 260 160 re f";
+        const QByteArray stream =
+            "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream";
+        QTest::newRow("the catalog's /Pages names the page")
+            << rawPdfOf({"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>", stream})
+            << 1 << 0;
+        QTest::newRow("the catalog's /Pages is the one page") << rawPdfOf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Page /MediaBox [0 0 300 200] /Contents 3 0 R >>", stream})
+                                                              << 1 << 0;
+        QTest::newRow("the only kid is missing")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [9 0 R] /Count 1 >>", font}) << 0 << 1;
+        QTest::newRow("a page, a font and a missing object") << makePageTreePdf("4 0 R 3 0 R 99 0 R", 3) << 1 << 2;
+        QTest::newRow("null kids") << makePageTreePdf("4 0 R null 6 0 R null 8 0 R", 3) << 3 << 2;
+        QTest::newRow("a number, a stream, a font and a missing object")
+            << makePageTreePdf("4 0 R 3 0 R 6 0 R 42 5 0 R 8 0 R 77 0 R", 3) << 3 << 4;
+        QTest::newRow("/Count below its pages") << makePageTreePdf("4 0 R 6 0 R 8 0 R", 1) << 3 << 0;
+        QTest::newRow("an inner node's /Count above its pages")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+                         "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 5 /MediaBox [0 0 300 200] >>",
+                         "<< /Type /Page /Parent 4 0 R >>"})
+            << 2 << 0;
+        QTest::newRow("a sound tree") << makePageTreePdf("4 0 R 6 0 R 8 0 R", 3) << 3 << 0;
+    }
+
+    // The pages of a page tree are the same for the count, the page images
+    // and every tool; what is no page (a missing object, null, a number, a
+    // font) is left out of each, which its result's warnings say, and every
+    // file written is a sound tree. A tree left without pages is refused as
+    // such by all of them.
+    void everyToolReadsOneTree()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(int, pages);
+        QFETCH(int, leftOut);
+        const InterfaceLanguage language(QStringLiteral("en_US"));
+        QTemporaryDir dir;
+        const QString input = writeFixture(dir.path(), QStringLiteral("tree.pdf"), pdf);
+        const PdfRenderResult images =
+            waitForTask(PdfService::instance().renderAllPages({input, QSize(60, 240)}, {}, {}));
+        QStringList warnings;
+        if (leftOut == 1)
+            warnings << QStringLiteral(
+                "The page tree of \"tree.pdf\" lists 1 entry that is not a page; it was left out");
+        else if (leftOut > 1)
+            warnings << QStringLiteral("The page tree of \"tree.pdf\" lists %1 entries that are not pages; they were "
+                                       "left out")
+                            .arg(leftOut);
+        for (const QString &operation :
+             {QStringLiteral("info"), QStringLiteral("split"), QStringLiteral("extract"), QStringLiteral("merge")}) {
+            const QString folder = QDir(dir.path()).filePath(operation);
+            const PdfResult result = runPdfOperation(operation, input, folder);
             if (pages == 0) {
-                QVERIFY(!result.success());
-                QCOMPARE(result.failure->kind, PdfFailureKind::damaged);
-                QCOMPARE(result.failure->path, damaged);
-                QVERIFY(!QFileInfo::exists(output));
+                QVERIFY2(!result.success(), qPrintable(operation));
+                QCOMPARE(result.failure->kind, PdfFailureKind::noPages);
+                QCOMPARE(result.failure->path, input);
+                QVERIFY(!QFileInfo::exists(folder) || pdfFolderEntries(folder).isEmpty());
                 continue;
             }
-            QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
-            QCOMPARE(result.pageCount, pages + 2);
-            const QByteArray merged = readAll(output);
-            QCOMPARE(inspectPages(merged).size(), pages + 2);
-            if (pages == 3) {
-                const QList<double> widths = damagedFirst ? QList<double>{201, 202, 203, 101, 102}
-                                                          : QList<double>{101, 102, 201, 202, 203};
-                QCOMPARE(pageWidths(merged), widths);
-                QString check;
-                QVERIFY2(qpdfCheck(merged, &check), qPrintable(check));
+            QVERIFY2(result.success(), qPrintable(operation + QStringLiteral(": ") + result.error.value_or(QString())));
+            QCOMPARE(result.warnings.filter(QStringLiteral("page tree")), warnings);
+            if (operation == QLatin1String("info")) {
+                QCOMPARE(result.pageCount, pages);
+                continue;
             }
+            const QStringList written = operation == QLatin1String("split") ? *result.outputFiles
+                                                                            : QStringList{*result.outputPath};
+            QCOMPARE(written.size(), operation == QLatin1String("split") ? pages : 1);
+            int writtenPages = 0;
+            for (const QString &file : written) {
+                const QByteArray bytes = readAll(file);
+                QString check;
+                QVERIFY2(qpdfCheck(bytes, &check), qPrintable(operation + QStringLiteral(": ") + check));
+                writtenPages += int(inspectPages(bytes).size());
+            }
+            QCOMPARE(writtenPages, pages);
         }
+        if (pages == 0) {
+            QVERIFY(images.pages.isEmpty());
+            QCOMPARE(images.failure->kind, PdfFailureKind::noPages);
+            return;
+        }
+        QCOMPARE(images.pages.size(), pages);
+        for (const auto &image : images.pages)
+            QVERIFY(image && !QImage::fromData(*image, "PNG").isNull());
+    }
+
+    void pageImagesOpenWithoutAPasswordWhatTheToolsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("owner");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("owner password empty") << QByteArray() << true;
+        QTest::newRow("both passwords set") << QByteArray("owner") << false;
+    }
+
+    // A file whose owner password is empty opens without a password for
+    // qpdf, so for every tool: its page images come too (Qt Pdf never tries
+    // an empty owner password). A file that needs a password stays locked.
+    void pageImagesOpenWithoutAPasswordWhatTheToolsOpen()
+    {
+        QFETCH(QByteArray, owner);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        const QString input = writeFixture(dir.path(), QStringLiteral("locked.pdf"),
+                                           makeLockedPdf(widthsFrom(101, 2), owner.constData()));
+        const PdfResult info = runPdfOperation(QStringLiteral("info"), input, dir.path());
+        const PdfResult split = runPdfOperation(QStringLiteral("split"), input, dir.filePath(QStringLiteral("parts")));
+        const PdfRenderResult images =
+            waitForTask(PdfService::instance().renderAllPages({input, QSize(101, 404)}, {}, {}));
+        if (!opens) {
+            for (const PdfResult &result : {info, split})
+                QCOMPARE(result.failure->kind, PdfFailureKind::passwordProtected);
+            QVERIFY(images.pages.isEmpty());
+            QCOMPARE(images.failure->kind, PdfFailureKind::passwordProtected);
+            return;
+        }
+        QVERIFY2(info.success(), qPrintable(info.error.value_or(QString())));
+        QCOMPARE(info.pageCount, 2);
+        QCOMPARE(split.outputFiles->size(), 2);
+        QCOMPARE(images.pages.size(), 2);
+        QVERIFY(!images.failure);
+        const QImage first = QImage::fromData(images.pages[0].value_or(QByteArray()), "PNG");
+        QCOMPARE(first.size(), QSize(101, 300));
+        // The square, 10 to 60 pt from the lower left.
+        QCOMPARE(first.pixelColor(30, 300 - 30), QColor(Qt::blue));
     }
 
     void mergesWithRanges()
@@ -958,75 +1070,89 @@ private Q_SLOTS:
     // a reference names, and also walks a /Kids that refers to one node and
     // arrays reached by reference among the kids: a tree that loops for it,
     // however written, is refused as damaged at once; one that is a tree for
-    // it renders the pages it holds.
+    // it renders the pages the tools read in it.
     void opensPageTreesAsQtPdfReadsThem_data()
     {
         QTest::addColumn<QByteArray>("pdf");
         QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("failure"); // the kind of PdfFailure, -1 none
+        const int damaged = int(PdfFailureKind::damaged);
+        const int noPages = int(PdfFailureKind::noPages);
         const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
         const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>";
         const QByteArray node = "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>";
         QTest::newRow("lists itself in another generation")
-            << rawPdfOf({catalog, "<< /Type /Pages /Kids [2 1 R 3 0 R] /Count 1 >>", page}) << 0;
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [2 1 R 3 0 R] /Count 1 >>", page}) << 0 << damaged;
         QTest::newRow("a grandchild is the root in another generation")
             << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page,
                          "<< /Type /Pages /Parent 2 0 R /Kids [2 1 R 3 0 R] /Count 1 >>"})
-            << 0;
+            << 0 << damaged;
         QTest::newRow("two nodes list each other in another generation")
             << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R] /Count 2 >>", page,
                          "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 3 0 R] /Count 2 >>",
                          "<< /Type /Pages /Parent 4 0 R /Kids [4 1 R 3 0 R] /Count 1 >>"})
-            << 0;
+            << 0 << damaged;
         QTest::newRow("a node lists itself in another generation")
             << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page,
                          "<< /Type /Pages /Parent 2 0 R /Kids [4 3 R 3 0 R] /Count 1 >>"})
-            << 0;
+            << 0 << damaged;
         QTest::newRow("kids by a reference in another generation")
-            << rawPdfOf({catalog, "<< /Type /Pages /Kids 4 1 R /Count 1 >>", page, "[2 0 R 3 0 R]"}) << 0;
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids 4 1 R /Count 1 >>", page, "[2 0 R 3 0 R]"}) << 0 << damaged;
         QTest::newRow("kids a reference to a node")
             << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", page,
                          "<< /Type /Pages /Parent 2 0 R /Kids 2 0 R /Count 1 >>"})
-            << 0;
+            << 0 << damaged;
         QTest::newRow("an array among the kids lists the root")
-            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", page, "[2 0 R]"}) << 0;
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", page, "[2 0 R]"}) << 0 << damaged;
         QTest::newRow("an array among the kids lists itself")
-            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", page, "[4 0 R]"}) << 0;
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", page, "[4 0 R]"}) << 0 << damaged;
         QTest::newRow("the catalogue's pages in another generation, looping")
             << rawPdfOf({"<< /Type /Catalog /Pages 2 1 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>", page})
-            << 0;
+            << 0 << damaged;
         // Qt Pdf reads the newest object of a number; qpdf reads the
         // generation the reference names, the page.
         QTest::newRow("a reused number's newest object loops") << withUpdate(
             rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>", page, page}), 4, 1, node)
-                                                               << 0;
+                                                               << 0 << damaged;
         // Qt Pdf refuses the header, then renders qpdf's rewrite, where
         // qpdf's reading of the reused number (the old generation the
         // reference names, a node that loops) is written out.
         QByteArray rewritten =
             withUpdate(rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>", page, node}), 4, 1, page);
         rewritten[0] = char(rewritten[0] ^ 0xff);
-        QTest::newRow("the rewrite loops as qpdf reads a reused number") << rewritten << 0;
+        QTest::newRow("the rewrite loops as qpdf reads a reused number") << rewritten << 0 << damaged;
+        // qpdf and poppler read a reference to a generation the file does
+        // not hold as null, and so do the tools: no page, as they say.
         QTest::newRow("a page in another generation")
-            << rawPdfOf({catalog, "<< /Type /Pages /Kids [3 1 R] /Count 1 >>", page}) << 1;
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [3 1 R] /Count 1 >>", page}) << 0 << noPages;
         QTest::newRow("kids by a reference in another generation, a tree")
-            << rawPdfOf({catalog, "<< /Type /Pages /Kids 4 1 R /Count 1 >>", page, "[3 0 R]"}) << 1;
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids 4 1 R /Count 1 >>", page, "[3 0 R]"}) << 0 << noPages;
         QTest::newRow("the catalogue's pages in another generation")
-            << rawPdfOf({"<< /Type /Catalog /Pages 2 1 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page}) << 1;
+            << rawPdfOf({"<< /Type /Catalog /Pages 2 1 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page}) << 0
+            << noPages;
         QTest::newRow("a dangling kid") << rawPdfOf({catalog, "<< /Type /Pages /Kids [9 0 R 3 0 R] /Count 1 >>", page})
-                                        << 1;
+                                        << 1 << -1;
     }
     void opensPageTreesAsQtPdfReadsThem()
     {
         QFETCH(QByteArray, pdf);
         QFETCH(int, pages);
+        QFETCH(int, failure);
         const QString input = writeFixture(m_dir.path(), QStringLiteral("tree.pdf"), pdf);
         const PdfRenderOpening opening = openedForRendering(input);
         QCOMPARE(opening.pages, pages);
         if (pages == 0) {
             QVERIFY(opening.failure);
-            QCOMPARE(opening.failure->kind, PdfFailureKind::damaged);
+            QCOMPARE(int(opening.failure->kind), failure);
             QCOMPARE(opening.failure->path, input);
         }
+        // Where Qt Pdf's reader would not loop, the page images are the
+        // tools' pages.
+        if (failure == int(PdfFailureKind::damaged))
+            return;
+        const PdfResult info = waitForTask(PdfService::instance().getInfo({input}, {}));
+        QCOMPARE(info.pageCount, pages);
+        QCOMPARE(info.failure ? int(info.failure->kind) : -1, failure);
     }
 
     // A refused loop leaves Qt Pdf free: a sound file renders after it.
@@ -1617,6 +1743,28 @@ private Q_SLOTS:
         QVERIFY(!result.success());
         QVERIFY2(result.error->startsWith(QStringLiteral("图片转 PDF 失败: ")), qPrintable(*result.error));
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    }
+
+    // What libjpeg reads past stays out of the pages' images: their segments
+    // go in whole, as the clean twins hold them.
+    void imagesToPdfTakesJpegsReadPastTheirDamage()
+    {
+        const QList<Fixtures::DamagedJpeg> jpegs = Fixtures::jpegsReadPastDamage();
+        QTemporaryDir dir;
+        QStringList inputs;
+        for (const Fixtures::DamagedJpeg &jpeg : jpegs)
+            inputs << writeFixture(dir.path(), QString::fromLatin1(jpeg.name) + QStringLiteral(".jpg"), jpeg.bytes);
+        const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
+        const PdfResult result =
+            waitForTask(PdfService::instance().imagesToPdf({inputs, output, PdfImagePageSize::a4, true}));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
+        const QByteArray pdf = readAll(output);
+        QVERIFY(qpdfCheck(pdf));
+        const QList<PdfPageLook> pages = inspectPages(pdf);
+        QCOMPARE(pages.size(), jpegs.size());
+        for (qsizetype i = 0; i < jpegs.size(); ++i)
+            QVERIFY2(pages[i].imageFilter == QStringLiteral("/DCTDecode") && pages[i].imageRawData == jpegs[i].clean,
+                     jpegs[i].name);
     }
 
     void imagesToPdfDrawsJpegUpright_data()

@@ -34,6 +34,42 @@ std::optional<QList<QSizeF>> pageSizesOf(const QString &path)
     return sizes;
 }
 
+// Qt Pdf's reading of a source, in a process of its own under a time limit
+// (REAL_FILES_REFERENCE_SECONDS, 120 by default): on a page tree it cannot
+// walk its load never returns, and a stuck thread would stall the run.
+struct ReferenceReading
+{
+    enum class Outcome { read, unreadable, noAnswer } outcome = Outcome::unreadable;
+    QList<QSizeF> sizes;
+};
+
+ReferenceReading boundedPageSizesOf(const QString &path)
+{
+    const int limit = qEnvironmentVariableIntValue("REAL_FILES_REFERENCE_SECONDS");
+    QProcess reader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    reader.setProcessEnvironment(environment);
+    reader.start(QStringLiteral(PDF_PAGE_SIZES_PATH), {path});
+    if (!reader.waitForFinished((limit > 0 ? limit : 120) * 1000)) {
+        reader.kill();
+        reader.waitForFinished();
+        return {ReferenceReading::Outcome::noAnswer, {}};
+    }
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return {};
+    ReferenceReading reading{ReferenceReading::Outcome::read, {}};
+    const QStringList lines =
+        QString::fromLatin1(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        if (fields.size() != 2)
+            return {};
+        reading.sizes.append(QSizeF(fields.at(0).toDouble(), fields.at(1).toDouble()));
+    }
+    return reading;
+}
+
 // The page count poppler's pdfinfo gives, when it is installed and answers.
 std::optional<int> pdfinfoPageCount(const QString &path)
 {
@@ -125,21 +161,36 @@ RealPdfs::Survey RealPdfs::survey(const QString &path, RealFileTally &tally)
     Survey survey{path, false, {}};
     const PdfRun run{path, tally};
     const PdfResult info = waitForTaskOnAppThread([&] { return PdfService::instance().getInfo({path}, {}); });
-    const std::optional<QList<QSizeF>> sizes = pageSizesOf(path);
     if (!info.success()) {
         run.failed(QStringLiteral("page count"), QStringLiteral("page count"), info);
         return survey;
     }
-    if (!sizes) {
+    // Only what the service read is held to the reference.
+    const ReferenceReading reference = boundedPageSizesOf(path);
+    if (reference.outcome == ReferenceReading::Outcome::noAnswer) {
+        // Without Qt Pdf's reading the pages cannot be judged; poppler's count
+        // says whether the service's reading can stand.
+        if (pdfinfoPageCount(path) == info.pageCount)
+            tally.setAside(QStringLiteral("Qt Pdf does not answer"), path,
+                           QStringLiteral("no reading within the time limit, pdfinfo counts %1 pages as the service")
+                               .arg(info.pageCount));
+        else
+            tally.fail(QStringLiteral("reference"), path,
+                       QStringLiteral("Qt Pdf does not answer and pdfinfo does not count the service's %1 pages")
+                           .arg(info.pageCount));
+        return survey;
+    }
+    if (reference.outcome == ReferenceReading::Outcome::unreadable) {
         tally.fail(QStringLiteral("reference"), path, QStringLiteral("Qt Pdf cannot load what the service read"));
         return survey;
     }
-    if (info.pageCount != sizes->size()) {
+    const QList<QSizeF> &sizes = reference.sizes;
+    if (info.pageCount != sizes.size()) {
         const QString counts =
-            QStringLiteral("the service counts %1 pages, Qt Pdf %2").arg(info.pageCount).arg(sizes->size());
+            QStringLiteral("the service counts %1 pages, Qt Pdf %2").arg(info.pageCount).arg(sizes.size());
         // Qt Pdf also counts page objects outside the page tree; what the
         // tree holds is what every PDF tool here works on.
-        if (sizes->size() > info.pageCount && pdfinfoPageCount(path) == info.pageCount)
+        if (sizes.size() > info.pageCount && pdfinfoPageCount(path) == info.pageCount)
             tally.setAside(QStringLiteral("Qt Pdf counts pages outside the page tree"), path,
                            counts + QStringLiteral(", pdfinfo %1").arg(info.pageCount));
         else
@@ -147,7 +198,7 @@ RealPdfs::Survey RealPdfs::survey(const QString &path, RealFileTally &tally)
         return survey;
     }
     survey.usable = info.pageCount > 0;
-    survey.pageSizes = *sizes;
+    survey.pageSizes = sizes;
     return survey;
 }
 

@@ -9,17 +9,23 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QtGui/QTransform>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -53,6 +59,83 @@ QByteArray formatOfExtension(const QString &path)
     return extension.toLatin1();
 }
 
+struct PngBytes
+{
+    const QByteArray &bytes;
+    qsizetype at = 0;
+};
+
+void readPngBytes(png_structp png, png_bytep out, png_size_t length)
+{
+    auto *source = static_cast<PngBytes *>(png_get_io_ptr(png));
+    if (qsizetype(length) > source->bytes.size() - source->at)
+        png_error(png, "file ends early");
+    std::memcpy(out, source->bytes.constData() + source->at, length);
+    source->at += qsizetype(length);
+}
+
+// The header, and libpng told to give 8-bit BGRA (QImage's ARGB32 in memory),
+// a tRNS colour as alpha. False when libpng cannot read the header.
+bool readPngHeader(png_structp png, png_infop info, png_uint_32 *width, png_uint_32 *height, bool *keyed16)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    *keyed16 = png_get_bit_depth(png, info) == 16 && png_get_valid(png, info, PNG_INFO_tRNS);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return png_get_rowbytes(png, info) == png_size_t(*width) * 4;
+}
+
+bool readPngRows(png_structp png, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_image(png, rows);
+    return true;
+}
+
+// libpng's own reading of a 16-bit PNG with a tRNS colour, the layout Qt
+// 6.4 reads wrong (the tools read it as libpng does); none for any other
+// file, a null image when libpng cannot decode it.
+std::optional<QImage> keyed16PngByLibpng(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) != 0)
+        return std::nullopt;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::optional<QImage> result;
+    PngBytes source{bytes};
+    png_uint_32 width = 0, height = 0;
+    bool keyed16 = false;
+    if (info) {
+        png_set_read_fn(png, &source, readPngBytes);
+        const bool header = readPngHeader(png, info, &width, &height, &keyed16);
+        if (header && keyed16) {
+            QImage image(int(width), int(height), QImage::Format_ARGB32);
+            std::vector<png_bytep> rows(height);
+            for (png_uint_32 y = 0; y < height; ++y)
+                rows[y] = image.scanLine(int(y));
+            result = !image.isNull() && readPngRows(png, rows.data()) ? image : QImage();
+        } else if (!header) {
+            result = QImage();
+        }
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return result;
+}
+
 // Upright as the tools see it: only JPEG follows its EXIF orientation.
 QImage readPicture(const QString &path, QByteArray *format = nullptr)
 {
@@ -62,6 +145,9 @@ QImage readPicture(const QString &path, QByteArray *format = nullptr)
     reader.setAutoTransform(detected == "jpeg");
     if (format)
         *format = detected;
+    if (detected == "png")
+        if (std::optional<QImage> keyed = keyed16PngByLibpng(path))
+            return *keyed;
     const QImage image = reader.read();
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
 }
@@ -278,16 +364,23 @@ QImage scaledSmooth(const QImage &image, QSize size)
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+// What a user opens in the picture tools.
+const QStringList kPictureExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                     QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"),
+                                     QStringLiteral("bmp"), QStringLiteral("webp")};
+
 } // namespace
 
 QStringList RealPictures::find(const QStringList &roots)
 {
     QStringList found;
     for (const QString &root : roots) {
-        QDirIterator it(root, {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.gif")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found.append(it.next());
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (kPictureExtensions.contains(QFileInfo(path).suffix().toLower()))
+                found.append(path);
+        }
     }
     std::sort(found.begin(), found.end());
     return found;

@@ -10,7 +10,8 @@ class RealFileTally;
 // output decoded by Qt and held to the source.
 namespace RealPictures {
 
-// PNG, JPEG and GIF files under the roots, sorted.
+// PNG, JPEG, GIF, TIFF, BMP and WebP files under the roots (by extension, in
+// any case), sorted.
 QStringList find(const QStringList &roots);
 // Blocking; writes into a folder of its own under workRoot.
 void check(const QString &path, const QString &workRoot, RealFileTally &tally);

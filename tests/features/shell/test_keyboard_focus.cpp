@@ -1,24 +1,37 @@
 #include "app/orvane_app.h"
+#include "core/debug/keys/convert.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/debug/keys/shell.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/focus/focus_return.h"
+#include "features/convert/ui/pages/batch_image_convert/pages/batch_image_convert_page.h"
+#include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/router/app_router.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "platform/qt/window_return.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include <QCoro/QCoroTimer>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
@@ -62,16 +75,34 @@ QString focusNameOf(const QWidget *focus)
                  : QStringLiteral("none");
 }
 
-// Opens an image tool page on the image tools' stack, shown.
-QWidget *openImageTool(FocusHarness &h, const QString &tool)
+// Opens a tool page on its catalogue's stack (the image tools' unless the
+// document tools' is named), shown.
+QWidget *openImageTool(FocusHarness &h, const QString &tool, const QString &catalogue = QStringLiteral("/image-tools"))
 {
-    h.app->router().go(QStringLiteral("/image-tools"));
+    h.app->router().go(catalogue);
     Navigator *navigator = Navigator::of(h.app->router().currentPage());
-    QWidget *page = ImageToolsPage::createToolPage(h.scope, tool);
+    QWidget *page = catalogue == QLatin1String("/document-tools") ? DocumentToolsPage::createToolPage(h.scope, tool)
+                                                                  : ImageToolsPage::createToolPage(h.scope, tool);
     if (!navigator || !page)
         return nullptr;
     navigator->push(page);
     return QTest::qWaitFor([page] { return page->isVisible(); }) ? page : nullptr;
+}
+
+// Space on the button, given the focus, then the notice its run ends with.
+bool pressAndAwaitNotice(FocusHarness &h, QPushButton *button)
+{
+    button->setFocus(Qt::TabFocusReason);
+    if (QApplication::focusWidget() != button)
+        return false;
+    const std::optional<AppFeedbackEvent> before = h.scope.read(appFeedbackProvider);
+    QTest::keyClick(button, Qt::Key_Space);
+    return QTest::qWaitFor(
+        [&] {
+            const std::optional<AppFeedbackEvent> now = h.scope.read(appFeedbackProvider);
+            return now && (!before || now->id != before->id);
+        },
+        20000);
 }
 
 // The controls Tab stops at in `window`, in the order of its tab chain.
@@ -85,6 +116,80 @@ QList<QWidget *> tabStopsOf(QWidget *window)
     return stops;
 }
 
+// The dialog a desktop's picker shows, as the picker runs it: it takes the
+// focus while it is open, and as it closes the window is given back to the
+// control that asked.
+QCoro::Task<> showPickerDialog()
+{
+    QPointer<QWidget> opener = QApplication::focusWidget();
+    QPointer<QWidget> host = QApplication::activeWindow();
+    QPointer<QDialog> dialog = new QDialog(host);
+    dialog->setWindowTitle(QStringLiteral("picker"));
+    auto *name = new QLineEdit(dialog);
+    name->setAccessibleName(QStringLiteral("name"));
+    dialog->open();
+    QTimer pass;
+    pass.setSingleShot(true);
+    for (int i = 0; dialog && i < 200 && !dialog->isAncestorOf(QApplication::focusWidget()); ++i) {
+        pass.start(10);
+        co_await pass;
+    }
+    if (!dialog)
+        co_return;
+    dialog->accept();
+    returnToWindow(host, opener);
+    dialog->deleteLater();
+}
+
+// Every focus a run gives out, as Qt hands it on: to a widget a reader is
+// then told of, or to none, when the one that had it is told of again (a
+// widget going away is an object with no name by the time it is read).
+class FocusTrail final
+{
+public:
+    explicit FocusTrail(const QWidget *window)
+    {
+        m_watch = QObject::connect(qApp, &QApplication::focusChanged, qApp, [this, window](QWidget *old, QWidget *now) {
+            QWidget *told = now ? now : old;
+            if (told)
+                m_stops << Stop{told, focusNameOf(told), accessibleNameOf(told), told->window() != window, !now};
+        });
+    }
+    ~FocusTrail() { QObject::disconnect(m_watch); }
+    Q_DISABLE_COPY_MOVE(FocusTrail)
+
+    // The stops in the window that are none of `allowed`, were told without a
+    // name, or went away while they had the focus.
+    QStringList strays(const QList<const QWidget *> &allowed) const
+    {
+        QStringList wrong;
+        for (const Stop &stop : m_stops) {
+            if (stop.elsewhere)
+                continue;
+            const bool gone = !stop.widget;
+            const bool mine = !gone && allowed.contains(stop.widget.data());
+            if (gone || stop.name.isEmpty() || !mine)
+                wrong << QStringLiteral("%1 %2 \"%3\"%4")
+                             .arg(stop.dropped ? QStringLiteral("left") : QStringLiteral("moved to"), stop.what,
+                                  stop.name, gone ? QStringLiteral(" (gone)") : QString());
+        }
+        return wrong;
+    }
+
+private:
+    struct Stop
+    {
+        QPointer<QWidget> widget;
+        QString what;
+        QString name;
+        bool elsewhere = false;
+        bool dropped = false;
+    };
+
+    QMetaObject::Connection m_watch;
+    QList<Stop> m_stops;
+};
+
 } // namespace
 
 class TestKeyboardFocus final : public QObject
@@ -92,6 +197,8 @@ class TestKeyboardFocus final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The pages here read their PDFs with the real engine, loaded once.
+    void initTestCase() { PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH)); }
     void closedDialogGivesFocusBack_data();
     void closedDialogGivesFocusBack();
     void returnAndSpacePressTheFocusedButton_data();
@@ -102,14 +209,20 @@ private Q_SLOTS:
     void shortcutKeepsFocusOnThePage_data();
     void shortcutKeepsFocusOnThePage();
     void busyButtonKeepsFocusOnThePage();
+    void lockedButtonHoldsTheFocusUntilTabMovesOn_data();
+    void lockedButtonHoldsTheFocusUntilTabMovesOn();
     void finishedWorkGivesFocusBack_data();
     void finishedWorkGivesFocusBack();
+    void runGoesStraightToWhereTheFocusLands_data();
+    void runGoesStraightToWhereTheFocusLands();
     void toolPageTakesTheFocusFromItsCardAndGivesItBack_data();
     void toolPageTakesTheFocusFromItsCardAndGivesItBack();
     void tabIntoSidePanelShowsTheControl_data();
     void tabIntoSidePanelShowsTheControl();
     void loadedPictureLeavesFocusOnAControl_data();
     void loadedPictureLeavesFocusOnAControl();
+    void runLeavesOneFocusedObject_data();
+    void runLeavesOneFocusedObject();
 };
 
 void TestKeyboardFocus::closedDialogGivesFocusBack_data()
@@ -323,6 +436,52 @@ void TestKeyboardFocus::busyButtonKeepsFocusOnThePage()
     QVERIFY2(focus != page && page->isAncestorOf(focus), qPrintable(name));
 }
 
+void TestKeyboardFocus::lockedButtonHoldsTheFocusUntilTabMovesOn_data()
+{
+    QTest::addColumn<bool>("hides");
+    QTest::newRow("disabled") << false;
+    QTest::newRow("hidden") << true;
+}
+
+// A button that locks itself keeps the focus, no control on the way getting
+// it; a hidden one takes no key meanwhile. Tab moves on from it as from any
+// control, and the button does not take the focus back once usable again.
+void TestKeyboardFocus::lockedButtonHoldsTheFocusUntilTabMovesOn()
+{
+    QFETCH(bool, hides);
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *page = openImageTool(h, QStringLiteral("resize"));
+    QVERIFY(page);
+    auto *run = new QPushButton(QStringLiteral("run"), page);
+    run->show();
+    QSignalSpy pressed(run, &QPushButton::clicked);
+    const QList<QWidget *> stops = tabStopsOf(h.app.get());
+    const qsizetype at = stops.indexOf(run);
+    QVERIFY(at >= 0);
+    run->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), run);
+    QSignalSpy moves(qApp, &QApplication::focusChanged);
+    if (hides)
+        run->hide();
+    else
+        run->setEnabled(false);
+    QCOMPARE(QApplication::focusWidget(), run);
+    QCOMPARE(moves.size(), 0);
+    QTest::keyClick(run, Qt::Key_Space);
+    QCOMPARE(pressed.size(), 0);
+    QCOMPARE(QApplication::focusWidget(), run);
+    QTest::keyClick(run, Qt::Key_Tab);
+    QWidget *next = stops.at((at + 1) % stops.size());
+    QCOMPARE(QApplication::focusWidget(), next);
+    if (hides)
+        run->show();
+    else
+        run->setEnabled(true);
+    QTest::qWait(50);
+    QVERIFY2(QApplication::focusWidget() == next, qPrintable(focusNameOf(QApplication::focusWidget())));
+}
+
 void TestKeyboardFocus::finishedWorkGivesFocusBack_data()
 {
     QTest::addColumn<QString>("tool");
@@ -373,13 +532,8 @@ void TestKeyboardFocus::finishedWorkGivesFocusBack()
     auto *start = page->findChild<QPushButton *>(button);
     QVERIFY(start);
     QTRY_VERIFY(start->isVisible() && start->isEnabled());
-    start->setFocus(Qt::TabFocusReason);
-    QCOMPARE(QApplication::focusWidget(), start);
-    const std::optional<AppFeedbackEvent> before = h.scope.read(appFeedbackProvider);
-    QTest::keyClick(start, Qt::Key_Space);
     // The run's last step is its notice.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        h.scope.read(appFeedbackProvider) && (!before || h.scope.read(appFeedbackProvider)->id != before->id), 20000);
+    QVERIFY(pressAndAwaitNotice(h, start));
     const auto focusName = [] {
         QWidget *focus = QApplication::focusWidget();
         return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
@@ -396,6 +550,83 @@ void TestKeyboardFocus::finishedWorkGivesFocusBack()
         QVERIFY(openFolder);
         QTRY_VERIFY2(QApplication::focusWidget() == openFolder, qPrintable(focusName()));
     }
+}
+
+void TestKeyboardFocus::runGoesStraightToWhereTheFocusLands_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("landing");
+    QTest::addColumn<bool>("asksFolder");
+    const QString images = QStringLiteral("/image-tools");
+    const QString bar = MCPDebugKeys::actionBottomBarPrimary();
+    QTest::newRow("compress") << images << "compress" << bar << MCPDebugKeys::processResultOpenFolder() << false;
+    QTest::newRow("resize") << images << "resize" << bar << bar << false;
+    const QString convert = MCPDebugKeys::documentToolAction(QStringLiteral("images_to_pdf"), QStringLiteral("start"));
+    QTest::newRow("images to PDF") << "/document-tools"
+                                   << "images_to_pdf" << convert << convert << true;
+    QTest::newRow("QR code save") << images << "qrcode_generate" << MCPDebugKeys::qrcodeSave()
+                                  << MCPDebugKeys::qrcodeSave() << true;
+}
+
+// A run started with Space locks its control, may ask for a folder in a
+// dialog, and ends on its result or its control again: on the way the focus
+// is on no other control of the window (the back button, the sidebar, a row
+// rebuilt meanwhile) and a reader is never told of an object without a name.
+void TestKeyboardFocus::runGoesStraightToWhereTheFocusLands()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, tool);
+    QFETCH(QString, start);
+    QFETCH(QString, landing);
+    QFETCH(bool, asksFolder);
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(0x40, 0x80, 0xc0));
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        photos << dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        QVERIFY(picture.save(photos.last(), "JPG"));
+    }
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *page = openImageTool(h, tool, catalogue);
+    QVERIFY(page);
+    if (tool == QLatin1String("images_to_pdf")) {
+        qobject_cast<ImagesToPdfPage *>(page)->addFiles(photos);
+    } else if (tool == QLatin1String("qrcode_generate")) {
+        page->findChild<QPlainTextEdit *>(MCPDebugKeys::qrcodeContentField())->setPlainText(QStringLiteral("x"));
+    } else {
+        platform.filePicker->answers.push_back(tool == QLatin1String("resize") ? photos.mid(0, 1) : photos);
+        page->findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage())->click();
+    }
+    QPointer<QPushButton> run = page->findChild<QPushButton *>(start);
+    QVERIFY(run);
+    QTRY_VERIFY(run->isVisible() && run->isEnabled());
+    run->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), run.data());
+    if (asksFolder) {
+        platform.filePicker->answers.push_back({dir.path()});
+        platform.filePicker->showsDialog = &showPickerDialog;
+    }
+    const std::optional<AppFeedbackEvent> before = h.scope.read(appFeedbackProvider);
+    std::optional<FocusTrail> trail(std::in_place, h.app.get());
+    QTest::keyClick(run, Qt::Key_Space);
+    // The run's last step is its notice.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        h.scope.read(appFeedbackProvider) && (!before || h.scope.read(appFeedbackProvider)->id != before->id), 20000);
+    QPointer<QPushButton> result = page->findChild<QPushButton *>(landing);
+    QVERIFY(result);
+    QTRY_VERIFY2(QApplication::focusWidget() == result && result->isVisible(),
+                 qPrintable(focusNameOf(QApplication::focusWidget())));
+    // Nothing moves it on a moment later.
+    QTest::qWait(100);
+    QCOMPARE(QApplication::focusWidget(), result.data());
+    const QStringList strays = trail->strays({run.data(), result.data()});
+    trail.reset();
+    QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral("; "))));
 }
 
 void TestKeyboardFocus::toolPageTakesTheFocusFromItsCardAndGivesItBack_data()
@@ -537,6 +768,96 @@ void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl()
     // Nor does Tab reach a bare frame anywhere on the page now.
     const QStringList unnamed = unnamedControls(page);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+}
+
+void TestKeyboardFocus::runLeavesOneFocusedObject_data()
+{
+    // The tool, its grid or tab bar, and the control that starts its run.
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("run");
+    QTest::newRow("extract pages") << "extract_pdf_pages" << MCPDebugKeys::pdfPageGrid()
+                                   << MCPDebugKeys::documentToolExtractPdfPagesActionStart();
+    QTest::newRow("batch convert") << "batch_convert_image" << MCPDebugKeys::batchImageGridView()
+                                   << MCPDebugKeys::convertLiteBatchStartConvert();
+    QTest::newRow("QR code generate") << "qrcode_generate" << MCPDebugKeys::qrcodeTabs() << MCPDebugKeys::qrcodeSave();
+}
+
+// A grid or tab bar keeps its current tile or tab when the focus moves on to
+// the run and the run ends: a screen reader then finds one focused object in
+// the window, the control that has the keyboard.
+void TestKeyboardFocus::runLeavesOneFocusedObject()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, view);
+    QFETCH(QString, run);
+    FakePlatform platform;
+    QTemporaryDir dir;
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *page = nullptr;
+    if (tool == QLatin1String("extract_pdf_pages")) {
+        const QString pdf = dir.filePath(QStringLiteral("three.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+            for (int n = 1; n <= 3; ++n) {
+                painter.drawText(QPointF(100, 100), QString::number(n));
+                if (n < 3)
+                    writer.newPage();
+            }
+        }
+        h.app->router().go(QStringLiteral("/document-tools"));
+        QTRY_VERIFY(h.app->router().currentPage());
+        Navigator *navigator = Navigator::of(h.app->router().currentPage());
+        QVERIFY(navigator);
+        auto *extract = static_cast<PdfExtractPage *>(DocumentToolsPage::createToolPage(h.scope, tool));
+        navigator->push(extract);
+        QSignalSpy rendered(extract, &PdfExtractPage::thumbnailsFinished);
+        auto loading = extract->loadFile(pdf);
+        QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
+        platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("pages.pdf"))});
+        page = extract;
+    } else if (tool == QLatin1String("batch_convert_image")) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(0x40, 0x80, 0xc0));
+        QStringList pictures;
+        for (const char *name : {"a.png", "b.png"}) {
+            pictures << dir.filePath(QString::fromLatin1(name));
+            QVERIFY(picture.save(pictures.last(), "PNG"));
+        }
+        h.app->router().go(QStringLiteral("/convert"));
+        QTRY_VERIFY(qobject_cast<ConvertPage *>(h.app->router().currentPage()));
+        qobject_cast<ConvertPage *>(h.app->router().currentPage())->openTool(tool);
+        auto *batch = qobject_cast<BatchImageConvertPage *>(h.app->router().currentPage());
+        QVERIFY(batch);
+        batch->dropFiles(pictures);
+        platform.filePicker->answers.push_back({dir.path()});
+        waitForTask(batch->pickOutputFolder());
+        page = batch;
+    } else {
+        page = openImageTool(h, tool);
+        QVERIFY(page);
+        page->findChild<QPlainTextEdit *>(MCPDebugKeys::qrcodeContentField())->setPlainText(QStringLiteral("x"));
+        platform.filePicker->answers.push_back({dir.path()});
+    }
+    QWidget *keeper = page->findChild<QWidget *>(view);
+    auto *start = page->findChild<QPushButton *>(run);
+    QVERIFY(keeper && start);
+    QTRY_VERIFY(keeper->isVisible() && start->isVisible());
+    keeper->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), keeper);
+    // The pages to extract are chosen on the grid.
+    if (tool == QLatin1String("extract_pdf_pages"))
+        QTest::keyClick(keeper, Qt::Key_Space);
+    QTRY_VERIFY(start->isEnabled());
+    QVERIFY(pressAndAwaitNotice(h, start));
+    QTRY_VERIFY(QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()));
+    QAccessibleInterface *focus = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    QVERIFY(focus);
+    const QString expected = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(focus->role()))
+                             + QStringLiteral(": ") + focus->text(QAccessible::Name);
+    QCOMPARE(Screens::focusedObjects(h.app.get()), QStringList{expected});
 }
 
 #include "test_keyboard_focus.moc"

@@ -1,11 +1,15 @@
+#include "base/errors.h"
 #include "core/i18n/i18n_service.h"
 #include "core/onboarding/first_task_progress.h"
 #include "features/shell/presentation/models/navigation_item.h"
 #include "features/shell/presentation/models/route_location.h"
 #include "features/shell/presentation/models/route_telemetry_tracker.h"
 #include "features/shell/presentation/models/status_bar_ticker.h"
+#include "platform/qt/qt_preference_store.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/log_capture.h"
+#include "support/special_files.h"
 #include "support/wait_for_task.h"
 
 #include <QtTest/QtTest>
@@ -63,6 +67,8 @@ private Q_SLOTS:
     void limiterDropsFinishedLinesAfterThreeTicks();
     void onboardingMigratesVersionOneKeys();
     void onboardingMarkFailureKeepsProgress();
+    void onboardingWriteFailureNamesItsCause_data();
+    void onboardingWriteFailureNamesItsCause();
 };
 
 void TestShellModels::sidebarListsFiveItemsInThreeGroups()
@@ -312,6 +318,47 @@ void TestShellModels::onboardingMarkFailureKeepsProgress()
     QVERIFY(after.valueOrNull()->searchSucceeded);
     QVERIFY(!after.valueOrNull()->resultSaved);
     QVERIFY(!after.hasError());
+}
+
+void TestShellModels::onboardingWriteFailureNamesItsCause_data()
+{
+    UnwritableFile::addFaultRows();
+}
+
+// Progress the settings file cannot keep goes up with the file and the
+// system's error, and the controller's log names the failure.
+void TestShellModels::onboardingWriteFailureNamesItsCause()
+{
+    QFETCH(int, fault);
+    const UnwritableFile file{UnwritableFile::Fault(fault)};
+    if (!file.ready())
+        QSKIP("this fault needs a scratch mount, which only root can make");
+    QtPreferenceStore preferences(file.path());
+    const FirstTaskStoreOpener opener = [&preferences] {
+        return std::make_shared<SharedPreferencesFirstTaskStore>(preferences);
+    };
+    SharedPreferencesFirstTaskPreferences progress(opener);
+    std::optional<FileSystemError> failure;
+    try {
+        waitForTask(progress.markResultSaved());
+    } catch (const FileSystemError &error) {
+        failure = error;
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->path(), file.path());
+    QCOMPARE(failure->osError(), file.osError());
+
+    ProviderContainer container({firstTaskPreferencesProvider.overrideWithValue(
+        std::make_shared<SharedPreferencesFirstTaskPreferences>(opener))});
+    auto subscription =
+        container.listen(firstTaskProgressControllerProvider,
+                         [](const AsyncValue<FirstTaskProgress> *, const AsyncValue<FirstTaskProgress> &) {});
+    QTRY_VERIFY(!container.read(firstTaskProgressControllerProvider).isLoading());
+    LogCapture log;
+    waitForTask(container.notifier(firstTaskProgressControllerProvider).markResultSaved());
+    const QStringList lines = log.settledLines();
+    QVERIFY2(lines.filter(QStringLiteral("保存首次结果文件进度失败")).size() == 1, qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains(QStringLiteral("error_type=FileSystemError")), qPrintable(lines.join('\n')));
 }
 
 APP_TEST(TestShellModels)

@@ -52,7 +52,8 @@ QList<double> widthsFrom(double first, int count)
 
 namespace {
 
-QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userPassword = "")
+QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userPassword = "",
+                      const char *ownerPassword = "owner")
 {
     QPDF pdf;
     pdf.emptyPDF();
@@ -66,7 +67,7 @@ QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userP
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     if (aes256)
-        writer.setR6EncryptionParameters(userPassword, "owner", true, true, true, true, true, true, qpdf_r3p_full,
+        writer.setR6EncryptionParameters(userPassword, ownerPassword, true, true, true, true, true, true, qpdf_r3p_full,
                                          true);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
@@ -83,12 +84,12 @@ QByteArray makePdf(const QList<double> &widths, bool aes256)
     return writePages(sizes, aes256);
 }
 
-QByteArray makeLockedPdf(const QList<double> &widths)
+QByteArray makeLockedPdf(const QList<double> &widths, const char *ownerPassword)
 {
     QList<QSizeF> sizes;
     for (double w : widths)
         sizes.append(QSizeF(w, 300));
-    return writePages(sizes, true, "user");
+    return writePages(sizes, true, "user", ownerPassword);
 }
 
 QByteArray makePdfPages(const QList<QSizeF> &sizes)
@@ -122,6 +123,20 @@ QByteArray makeFilledPagePdf(const QByteArray &mediaBox)
     return rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                      "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>",
                      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+QByteArray makePageTreePdf(const QByteArray &kids, int count)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray drawing = "0 g 10 10 " + QByteArray::number(20 + i) + " 20 re f";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(201 + i) + " 100] /Contents "
+                       + QByteArray::number(objects.size() + 2) + " 0 R >>"
+                << "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream";
+    }
+    return rawPdfOf(objects);
 }
 
 QByteArray makeBookPdf(int pages, int imageEvery, int seed, int imageSide)

@@ -12,8 +12,9 @@ QList<double> widthsFrom(double first, int count);
 // password and the owner password "owner", every permission allowed.
 QByteArray makePdf(const QList<double> &widths, bool aes256 = false);
 // As makePdf, encrypted with AES-256 so that it opens only with the user
-// password "user" (owner password "owner").
-QByteArray makeLockedPdf(const QList<double> &widths);
+// password "user" or the owner password; an empty owner password is what
+// a reader opens it with when given none (qpdf does, Qt Pdf does not).
+QByteArray makeLockedPdf(const QList<double> &widths, const char *ownerPassword = "owner");
 // One page per size in points, each with a blue 50 pt square 10 pt from its
 // lower left corner.
 QByteArray makePdfPages(const QList<QSizeF> &sizes);
@@ -23,6 +24,9 @@ QByteArray rawPdfOf(const QList<QByteArray> &objects);
 // One page of the given /MediaBox ("x0 y0 x1 y1", as written), filled blue
 // edge to edge.
 QByteArray makeFilledPagePdf(const QByteArray &mediaBox);
+// Three pages, 201, 202 and 203 pt wide (objects 4, 6 and 8, a font object
+// 3), listed by a root whose /Kids and /Count are given.
+QByteArray makePageTreePdf(const QByteArray &kids, int count);
 // A document like a text book: A4 pages of 60 compressed text lines that
 // share one embedded font stream, and a picture imageSide pixels square on
 // every imageEvery-th page (0: none). seed varies the text and pictures.

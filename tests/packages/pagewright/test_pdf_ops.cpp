@@ -290,6 +290,34 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ArgumentError, PdfSugar::merge(*m_pdf, {}, std::make_shared<MemorySink>()));
     }
 
+    // Kids of a page tree that are no pages (a font, a missing object) are
+    // left out of every count, and each reply says how many.
+    void repliesCountWhatTheTreeLeavesOut()
+    {
+        const QByteArray mixed = makePageTreePdf("4 0 R 3 0 R 99 0 R", 3);
+        const auto doc = settle(m_pdf->open(src(mixed)));
+        QVERIFY2(doc.ok(), qPrintable(doc.errorMessage()));
+        QCOMPARE((*doc.value)->pageCount(), 1);
+        QCOMPARE((*doc.value)->leftOut(), 2);
+        QVERIFY(settle((*doc.value)->dispose()).ok());
+        const auto opened = settle(m_pdf->bridge()->openEditor(src(mixed)));
+        QVERIFY2(opened.ok(), qPrintable(opened.errorMessage()));
+        const auto editor = *opened.value;
+        QCOMPARE(editor->pageCount(), 1);
+        QCOMPARE(editor->leftOut(), 2);
+        const auto merging = settle(editor->mergeFrom(src(makePageTreePdf("4 0 R null 6 0 R", 2))));
+        QVERIFY2(merging.ok(), qPrintable(merging.errorMessage()));
+        QCOMPARE(*merging.value, 3);
+        QCOMPARE(editor->leftOut(), 3);
+        auto sink = std::make_shared<MemorySink>();
+        QVERIFY(settle(editor->save(sink, PdfSaveFullRewrite{})).ok());
+        QVERIFY(settle(editor->dispose()).ok());
+        const QByteArray out = sink->takeBytes();
+        QCOMPARE(pageWidths(out), (QList<double>{201, 201, 202}));
+        QString message;
+        QVERIFY2(qpdfCheck(out, &message), qPrintable(message));
+    }
+
     void mergesInOrder()
     {
         auto sink = std::make_shared<MemorySink>();

@@ -1,9 +1,12 @@
 #include "core/widgets/focus/focus_return.h"
 
+#include "core/widgets/focus/app_event_filter.h"
+
 #include <QtCore/QEvent>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -13,6 +16,94 @@ bool isUsable(const QWidget *control)
 {
     return control->isEnabled() && control->isVisible() && (control->focusPolicy() & Qt::TabFocus);
 }
+
+// Still the focus widget, though disabled or hidden: a control locked while
+// its work runs, or one on its way out.
+bool isLocked(const QWidget *control)
+{
+    return control && (!control->isEnabled() || !control->isVisible());
+}
+
+// The control Tab (forward) or Shift+Tab stops at after `from` in its
+// window's chain, none inside `leaving`.
+QWidget *tabStopAfter(QWidget *from, bool forward, const QWidget *leaving = nullptr)
+{
+    const QWidget *window = from->window();
+    const auto step = [forward](QWidget *w) { return forward ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget *w = step(from); w && w != from; w = step(w)) {
+        if (w->window() == window && !w->focusProxy() && isUsable(w)
+            && !(leaving && (w == leaving || leaving->isAncestorOf(w))))
+            return w;
+    }
+    return nullptr;
+}
+
+// Set while the user's own Tab moves the focus off a locked control: the
+// control does not take it back when it is usable again.
+bool movedByUser = false;
+
+// The control that hid while it had the focus and keeps it meanwhile.
+QPointer<QWidget> &keptWhileHidden()
+{
+    static QPointer<QWidget> kept;
+    return kept;
+}
+
+// A locked control that hid keeps the focus until the page hands it on (to
+// the results in its place, a page opened); where nothing does within two
+// passes, it goes down the tab chain as Qt would have moved it.
+void handOnLater(QWidget *hidden)
+{
+    QPointer<QWidget> control(hidden);
+    QTimer::singleShot(0, qApp, [control] {
+        QTimer::singleShot(0, qApp, [control] {
+            if (!control || QApplication::focusWidget() != control || control->isVisible())
+                return;
+            if (QWidget *next = tabStopAfter(control, true))
+                next->setFocus(Qt::TabFocusReason);
+        });
+    });
+}
+
+// Keys for a locked control that holds the focus: Tab and Shift+Tab move on
+// from it, and one kept while hidden takes no other key (Space would press
+// it unseen). A control deleted while it holds the focus hands it on first,
+// before a reader is told of an object that is going.
+class LockedFocusFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (event->type() == QEvent::DeferredDelete && watched->isWidgetType() && focus) {
+            auto *going = static_cast<QWidget *>(watched);
+            if (going == focus || going->isAncestorOf(focus)) {
+                if (QWidget *next = tabStopAfter(focus, true, going))
+                    next->setFocus(Qt::OtherFocusReason);
+            }
+            return false;
+        }
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || watched != focus
+            || !isLocked(focus))
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                         && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (tab && event->type() == QEvent::KeyPress) {
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            if (QWidget *next = tabStopAfter(focus, forward)) {
+                movedByUser = true;
+                next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                movedByUser = false;
+            }
+            return true;
+        }
+        return tab || (focus == keptWhileHidden() && !focus->isVisible());
+    }
+};
 
 class FocusReturn;
 
@@ -100,7 +191,7 @@ private:
 
 void watchLockedFocus(QWidget *old, QWidget *)
 {
-    if (!old || (old->isEnabled() && !old->isHidden()))
+    if (!old || (old->isEnabled() && !old->isHidden()) || movedByUser)
         return;
     for (QObject *child : old->children()) {
         if (dynamic_cast<FocusReturn *>(child))
@@ -118,6 +209,24 @@ void returnFocusToReenabledControls()
         return true;
     }();
     Q_UNUSED(installed);
+    installApplicationFilterOnce<LockedFocusFilter>(QCoreApplication::instance(), QStringLiteral("locked_focus"));
+}
+
+bool keepFocusOnLockedControl()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!isLocked(focus))
+        return false;
+    if (!focus->isVisible()) {
+        keptWhileHidden() = focus;
+        handOnLater(focus);
+    }
+    return true;
+}
+
+bool tabLeavesLockedControl()
+{
+    return movedByUser;
 }
 
 void giveParkedFocusTo(QWidget *result)
@@ -129,7 +238,8 @@ void giveParkedFocusTo(QWidget *result)
         QWidget *target = firstFocusableIn(result);
         if (!target)
             return;
-        bool parked = false;
+        QWidget *focus = QApplication::focusWidget();
+        bool parked = isLocked(focus) && focus->window() == result->window();
         const QList<QPointer<FocusReturn>> pending = pendingFocusReturns();
         for (const QPointer<FocusReturn> &waiting : pending) {
             if (!waiting || !waiting->control() || waiting->control()->window() != result->window()

@@ -9,13 +9,28 @@ class QWidget;
 // when it is usable again, unless the user moved the focus on meanwhile. Qt
 // hands such a focus down the tab chain, which wraps out of the page. Where
 // the focus lands after a picker or dialog the run opened counts as where it
-// was left, not as a move of the user's.
+// was left, not as a move of the user's. While the focus stays on a locked
+// control (keepFocusOnLockedControl), Tab and Shift+Tab move on from it and
+// a hidden one takes no other key; a control deleted with the focus hands it
+// down the chain first.
 void returnFocusToReenabledControls();
 
+// For a window root's focusNextPrevChild: true (the move is refused) when the
+// focus is on a control that has just locked or hidden itself, so the focus
+// stays on it instead of passing the controls down the tab chain, each of
+// which a screen reader speaks, before it lands. A hidden one keeps it until
+// its page hands it on (giveParkedFocusTo, a page opened), else goes down the
+// chain two passes later.
+bool keepFocusOnLockedControl();
+
+// True while Tab or Shift+Tab moves the focus off a locked control: a move
+// of the user's, which a watcher of the focus leaves where it goes.
+bool tabLeavesLockedControl();
+
 // A run's result has just shown in `result` in place of the controls that
-// started it: while the focus is still where a locked control left it, the
-// result's first control takes it, and the locked control does not take it
-// back later.
+// started it: while the focus is still on the locked control or where it
+// left it, the result's first control takes it, and the locked control does
+// not take it back later.
 void giveParkedFocusTo(QWidget *result);
 
 // The first control inside `area` that Tab stops at, in the order of the tab

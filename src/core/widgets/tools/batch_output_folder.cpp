@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -17,6 +18,7 @@ QCoro::Task<BatchOutputFolder> BatchOutputFolder::start(std::optional<QString> f
             return OutputFolder::make(path);
         } catch (...) {
             // No folder: each write then fails and names it.
+            Log::w(QStringLiteral("批量输出文件夹未建成"), LogError(std::current_exception()));
             return nullptr;
         }
     });

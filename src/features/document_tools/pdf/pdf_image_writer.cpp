@@ -28,39 +28,26 @@ struct JpegInfo
     int components = 0;
 };
 
-// Reads the frame header of a baseline or progressive JPEG.
+// The frame header of a baseline or progressive JPEG, from its segments as
+// libjpeg finds them.
 std::optional<JpegInfo> jpegInfo(const QByteArray &bytes)
 {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return std::nullopt;
-    qsizetype pos = 2;
-    while (pos + 4 <= n) {
-        if (p[pos] != 0xFF)
-            return std::nullopt;
-        const uchar marker = p[pos + 1];
-        if (marker == 0xFF) {
-            ++pos;
-            continue;
-        }
-        const int length = (p[pos + 2] << 8) | p[pos + 3];
+    for (const JpegSegment &segment : walkJpeg(bytes).segments) {
+        const quint8 marker = segment.marker;
         const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (sof) {
-            if (pos + 10 > n)
-                return std::nullopt;
-            JpegInfo info;
-            info.height = (p[pos + 5] << 8) | p[pos + 6];
-            info.width = (p[pos + 7] << 8) | p[pos + 8];
-            info.components = p[pos + 9];
-            if (info.width <= 0 || info.height <= 0
-                || (info.components != 1 && info.components != 3 && info.components != 4))
-                return std::nullopt;
-            return info;
-        }
-        if (marker == 0xD9 || marker == 0xDA)
+        if (!sof)
+            continue;
+        const auto *p = reinterpret_cast<const uchar *>(segment.payload.constData());
+        if (segment.payload.size() < 6)
             return std::nullopt;
-        pos += 2 + length;
+        JpegInfo info;
+        info.height = (p[1] << 8) | p[2];
+        info.width = (p[3] << 8) | p[4];
+        info.components = p[5];
+        if (info.width <= 0 || info.height <= 0
+            || (info.components != 1 && info.components != 3 && info.components != 4))
+            return std::nullopt;
+        return info;
     }
     return std::nullopt;
 }
@@ -127,7 +114,9 @@ std::optional<PageImage> imageObject(QPDF &pdf, const QByteArray &bytes)
             dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
         dict.replaceKey("/Width", QPDFObjectHandle::newInteger(result.width));
         dict.replaceKey("/Height", QPDFObjectHandle::newInteger(result.height));
-        image.replaceStreamData(std::string(bytes.constData(), size_t(bytes.size())),
+        // Not every PDF reader skips what libjpeg skips: the segments go in whole.
+        const QByteArray whole = jpegWithSegmentsWhole(bytes);
+        image.replaceStreamData(std::string(whole.constData(), size_t(whole.size())),
                                 QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
         return result;
     }

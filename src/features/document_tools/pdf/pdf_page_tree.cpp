@@ -1,5 +1,8 @@
 #include "features/document_tools/pdf/pdf_page_tree.h"
 
+#include "core/log/log.h"
+#include "platform/pdf_engine/page_tree_reading.h"
+
 #include <QtCore/QFile>
 
 #include <qpdf/QPDF.hh>
@@ -182,11 +185,20 @@ PdfPageTreeCount pdfPageTreeLeafCount(const OpenedFile &file, const QString &pat
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         processOpenedFile(pdf, file, path);
-        return {listedLeaves(pdf), false};
+        // Qt Pdf's walk first, over the file's own tree, which the reading
+        // then mends in place.
+        const std::optional<qsizetype> leaves = listedLeaves(pdf);
+        if (!leaves)
+            return {};
+        const PageTreeReading reading = readPageTree(pdf);
+        return {qsizetype(reading.pages), reading.mended || *leaves != reading.pages, false};
     } catch (const QPDFExc &e) {
-        return {std::nullopt, e.getErrorCode() == qpdf_e_password};
-    } catch (const std::exception &) {
+        PdfPageTreeCount refused;
+        refused.locked = e.getErrorCode() == qpdf_e_password;
+        return refused;
+    } catch (const std::exception &error) {
         // qpdf's own errors and damage it cannot mend: nothing to show.
+        Log::w(QStringLiteral("页面树读取失败"), LogError(error));
         return {};
     }
 }
@@ -197,8 +209,12 @@ std::optional<QByteArray> pdfRewrittenByQpdf(const OpenedFile &file, const QStri
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         processOpenedFile(pdf, file, path);
+        readPageTree(pdf);
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
+        // In memory only: Qt Pdf never tries an empty password as the
+        // owner's, which qpdf opened the file with.
+        writer.setPreserveEncryption(false);
         writer.write();
         const auto buffer = writer.getBufferSharedPointer();
         // qpdf's reading of a reference Qt Pdf reads otherwise (an old
@@ -210,8 +226,9 @@ std::optional<QByteArray> pdfRewrittenByQpdf(const OpenedFile &file, const QStri
         if (!listedLeaves(rewrite))
             return std::nullopt;
         return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // qpdf cannot mend it either: the file reads as damaged.
+        Log::w(QStringLiteral("页面树重写失败"), LogError(error));
         return std::nullopt;
     }
 }

@@ -46,6 +46,16 @@ std::optional<QByteArray> encodeOnWhite(QImage page)
     return png;
 }
 
+// qpdf's documents are gone once they have answered, but glibc keeps their
+// pages (hundreds of MiB for a long manual) for reuse while the pages
+// render: hand them back.
+void handBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 std::pair<double, double> pdfImagePageSizePoints(PdfImagePageSize size)
@@ -132,40 +142,39 @@ PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, OpenedFile
 {
     const auto failed = [&path](PdfFailureKind kind) { return PdfRenderOpening{.failure = PdfFailure{kind, path}}; };
     const PdfPageTreeCount listed = pdfPageTreeLeafCount(file, path);
-#if defined(__GLIBC__)
-    // The check's document is gone, but glibc keeps its pages (hundreds of
-    // MiB for a long manual) for reuse while the pages render: hand them back.
-    malloc_trim(0);
-#endif
+    handBackFreedMemory();
     if (listed.locked) {
         kLog.w(QStringLiteral("PDF 受密码保护，不渲染页面"));
         return failed(PdfFailureKind::passwordProtected);
     }
-    if (!listed.leaves) {
+    if (!listed.pages) {
         kLog.w(QStringLiteral("PDF 页面树无法读取或有环，不渲染页面"));
         return failed(PdfFailureKind::damaged);
     }
-    if (*listed.leaves == 0)
+    if (*listed.pages == 0)
         return failed(PdfFailureKind::noPages);
-    // Qt Pdf reads a duplicate of the checked descriptor, which the device
-    // (kept by the document) closes.
-    auto *device = new QFile(&document);
-    const int copy = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0 || !device->open(copy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (copy >= 0)
-            ::close(copy);
-        return failed(PdfFailureKind::fileAccess);
-    }
-    document.load(device);
-    if (document.error() == QPdfDocument::Error::None && document.pageCount() > 0) {
-        // Qt Pdf may believe a /Count the tree does not hold.
-        return {.pages = int(std::min<qsizetype>(document.pageCount(), *listed.leaves))};
+    const int pages = int(*listed.pages);
+    if (!listed.rewrite) {
+        // Qt Pdf reads a duplicate of the checked descriptor, which the
+        // device (kept by the document) closes.
+        auto *device = new QFile(&document);
+        const int copy = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0 || !device->open(copy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (copy >= 0)
+                ::close(copy);
+            return failed(PdfFailureKind::fileAccess);
+        }
+        document.load(device);
+        if (document.error() == QPdfDocument::Error::None && document.pageCount() == pages)
+            return {.pages = pages};
+        document.close();
     }
     // Qt Pdf gives up on damage qpdf mends (a flipped byte in the header, a
-    // broken page tree): it renders qpdf's rewrite, a plain tree of the
-    // pages qpdf finds, which the document keeps.
-    document.close();
+    // broken page tree), never tries an empty owner password, and reads a
+    // damaged tree otherwise than the engine: it renders qpdf's rewrite, a
+    // plain tree of the engine's pages, which the document keeps.
     const std::optional<QByteArray> rewritten = pdfRewrittenByQpdf(file, path);
+    handBackFreedMemory();
     if (!rewritten)
         return failed(PdfFailureKind::damaged);
     auto *buffer = new QBuffer(&document);
@@ -180,7 +189,7 @@ PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, OpenedFile
     kLog.i(QStringLiteral("Qt Pdf 无法直接读取，改用 qpdf 修复后的副本渲染"));
     if (document.pageCount() <= 0)
         return failed(PdfFailureKind::noPages);
-    return {.pages = document.pageCount()};
+    return {.pages = std::min(document.pageCount(), pages)};
 }
 
 std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, QSize box)

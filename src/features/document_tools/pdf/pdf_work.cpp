@@ -176,15 +176,26 @@ CancelForwarder::CancelForwarder(const CancelToken &cancel, const std::shared_pt
 
 CancelForwarder::~CancelForwarder() = default;
 
-QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelToken cancel)
+QCoro::Task<PageCount> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelToken cancel)
 {
     const auto opening = pdf.open(source);
     const CancelForwarder forwarder(cancel, opening.hook());
     const auto doc = co_await opening;
-    const int count = doc->pageCount();
+    const PageCount count{doc->pageCount(), doc->leftOut()};
     const auto disposing = doc->dispose();
     co_await disposing;
     co_return count;
+}
+
+QStringList leftOutWarnings(const QString &path, int count)
+{
+    if (count < 1)
+        return {};
+    kLog.w(QStringLiteral("页面树中有 %1 项不是页面，已略过").arg(count));
+    return {interfaceLanguageText(
+        QStringLiteral("document_tools.pdf_warning.not_pages"),
+        QStringLiteral("“{file}”的页面树中有 {count} 项不是页面，已略过"),
+        {{QStringLiteral("file"), QFileInfo(path).fileName()}, {QStringLiteral("count"), count}})};
 }
 
 std::exception_ptr withSinkCause(const std::exception_ptr &error, const FileSink &sink)
@@ -225,9 +236,9 @@ void report(const PdfWork::Progress &progress, int done, int total)
 
 namespace {
 
-QCoro::Task<int> countPages(std::shared_ptr<DataSource> source, CancelToken cancel)
+QCoro::Task<pdf_work_parts::PageCount> countPages(std::shared_ptr<DataSource> source, CancelToken cancel)
 {
-    return pdf_work_parts::inOwnBridge<int>(
+    return pdf_work_parts::inOwnBridge<pdf_work_parts::PageCount>(
         [source, cancel](Pdf &pdf) { return pdf_work_parts::countPagesIn(pdf, source, cancel); });
 }
 
@@ -483,12 +494,13 @@ QCoro::Task<PdfResult> PdfWork::getInfo(PdfInfoRequest request, CancelToken canc
         auto opening = pdf_work_parts::openInput(inputPath);
         const std::shared_ptr<DataSource> input = co_await opening;
         auto counting = countPages(input, cancel);
-        const int count = co_await counting;
-        pdf_work_parts::kLog.d(QStringLiteral("PDF 页数: %1").arg(count));
+        const pdf_work_parts::PageCount count = co_await counting;
+        pdf_work_parts::kLog.d(QStringLiteral("PDF 页数: %1").arg(count.pages));
         // As a merge of it would: a document without a readable page fails.
-        if (count < 1)
+        if (count.pages < 1)
             throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
-        co_return PdfResult::ok(count, std::nullopt, std::nullopt, input->length());
+        co_return PdfResult::ok(count.pages, std::nullopt, std::nullopt, input->length(),
+                                pdf_work_parts::leftOutWarnings(inputPath, count.leftOut));
     } catch (...) {
         co_return failedResult(QStringLiteral("读取 PDF 失败"), std::current_exception(), inputPath);
     }

@@ -14,9 +14,11 @@
 // Page extraction: the chosen pages of one source into one file.
 namespace {
 
-// extractPages once its source is read: the 1-based numbers into one file.
-QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, std::shared_ptr<const OutputFolder> folder,
-                                   QString outputPath, QList<int> pageNumbers)
+// extractPages once its source (inputPath) is read: the 1-based numbers into
+// one file.
+QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, QString inputPath,
+                                   std::shared_ptr<const OutputFolder> folder, QString outputPath,
+                                   QList<int> pageNumbers)
 {
     auto counting = source.countPages();
     const int count = co_await counting;
@@ -63,7 +65,7 @@ QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, std::shar
     if (!invalid.isEmpty())
         message += QStringLiteral("，忽略了 %1 个无效页码").arg(invalid.size());
     pdf_work_parts::kLog.i(QStringLiteral("提取完成: ") + message);
-    QStringList warnings;
+    QStringList warnings = pdf_work_parts::leftOutWarnings(inputPath, source.leftOut());
     if (!invalid.isEmpty())
         warnings.append(interfaceLanguageText(QStringLiteral("document_tools.extract_warning.ignored_pages"),
                                               QStringLiteral("忽略无效页码：{pages}"),
@@ -91,8 +93,8 @@ QCoro::Task<PdfResult> PdfWork::extractPages(PdfExtractRequest request, CancelTo
         const std::shared_ptr<DataSource> input = co_await opening;
         // One unit on one lane: its editor's open gives the count and the pages.
         pdf_work_parts::PageSource source(input, cancel, 1);
-        auto extracting =
-            pdf_work_parts::closingAfter(source, extractFrom(source, folder, outputPath, request.pageNumbers));
+        auto extracting = pdf_work_parts::closingAfter(
+            source, extractFrom(source, inputPath, folder, outputPath, request.pageNumbers));
         const PdfResult result = co_await extracting;
         co_return result;
     } catch (...) {

@@ -58,6 +58,7 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
 {
     std::shared_ptr<SharedEditorHandle> editor;
     int totalPages = 0;
+    QStringList warnings;
     const int total = int(inputs.size());
     for (int i = 0; i < total; ++i) {
         const PdfMergeInput &input = inputs[i];
@@ -68,13 +69,16 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
         const QString noPages = interfaceLanguageText(QStringLiteral("document_tools.merge_no_valid_range"),
                                                       QStringLiteral("{file} 没有有效的页面范围"),
                                                       {{QStringLiteral("file"), QFileInfo(input.path).fileName()}});
+        // Kids of its tree that are no pages: a cut input's come with its count.
+        int leftOut = 0;
         if (!input.ranges.isEmpty()) {
             auto counting = pdf_work_parts::countPagesIn(pdf, source, {});
-            const int count = co_await counting;
-            const QList<int> indices = mergeIndices(count, input.ranges);
+            const pdf_work_parts::PageCount count = co_await counting;
+            leftOut = count.leftOut;
+            const QList<int> indices = mergeIndices(count.pages, input.ranges);
             if (indices.isEmpty())
                 throw ArgumentError(noPages);
-            if (indices.size() < count) {
+            if (indices.size() < count.pages) {
                 auto sink = std::make_shared<MemorySink>();
                 const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
                 co_await extracting;
@@ -82,6 +86,7 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
             }
         }
         int pages = 0;
+        const int leftOutBefore = editor ? editor->leftOut() : 0;
         if (!editor) {
             auto first = pdf.bridge()->openEditor(source);
             editor = co_await first;
@@ -90,12 +95,14 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
             auto merging = editor->mergeFrom(source);
             pages = co_await merging - totalPages;
         }
+        leftOut = std::max(leftOut, editor->leftOut() - leftOutBefore);
         if (pages < 1) {
             if (input.ranges.isEmpty())
                 throw PdfNoPagesError(noPages);
             throw ArgumentError(noPages);
         }
         totalPages += pages;
+        warnings += pdf_work_parts::leftOutWarnings(input.path, leftOut);
         pdf_work_parts::report(progress, i + 1, total);
     }
     *current = outputPath;
@@ -113,7 +120,7 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
     auto disposing = editor->dispose();
     co_await disposing;
     pdf_work_parts::kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(sink->size()));
-    co_return PdfResult::ok(totalPages, written, std::nullopt, sink->size());
+    co_return PdfResult::ok(totalPages, written, std::nullopt, sink->size(), warnings);
 }
 
 } // namespace

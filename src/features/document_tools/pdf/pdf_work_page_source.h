@@ -81,6 +81,9 @@ public:
 
     // The count comes with the editor.
     QCoro::Task<int> countPages();
+    // Kids of the source's page tree that are no pages, left out of the
+    // count; known once countPages() succeeded.
+    int leftOut() const { return m_editor ? m_editor->leftOut() : 0; }
 
     // A part's pages taken out of the source; nothing is written yet
     // (bytes stays empty when the pages went into a sink of the caller's).

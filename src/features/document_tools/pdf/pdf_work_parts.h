@@ -91,10 +91,22 @@ private:
     std::unique_ptr<QTimer> m_timer;
 };
 
+// The pages a document's tree lists and the kids of it that are no pages,
+// which the engine leaves out of the count and of everything it writes.
+struct PageCount
+{
+    int pages = 0;
+    int leftOut = 0;
+};
+
 // The page count, read with an open document of the given Pdf. Operands of
 // co_await are named locals: g++ 12 mishandles temporaries that live across
 // a suspension.
-QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelToken cancel);
+QCoro::Task<PageCount> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelToken cancel);
+
+// The warning, in the interface language, that the page tree of path lists
+// count kids that are no pages and were left out; nothing when none were.
+QStringList leftOutWarnings(const QString &path, int count);
 
 // The sink's own failure when the engine failed because the sink refused a
 // chunk (the engine only knows that it did), else error.

@@ -268,6 +268,7 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
         co_return PdfResult::fail(PdfFailureKind::cancelled, QStringLiteral("拆分已取消"), inputPath);
     if (run.outputFiles.isEmpty())
         co_return PdfResult::fail(PdfFailureKind::other, nothingWrittenText(run.warnings), inputPath);
+    const QStringList warnings = pdf_work_parts::leftOutWarnings(inputPath, source.leftOut()) + run.warnings;
     if (there.isEmpty()) {
         // Every part went after it was written: with its folder, or alone.
         auto checking = runInBackground([outputFolder] { return QFileInfo(outputFolder).isDir(); });
@@ -284,8 +285,8 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
     if (there.size() < written.size())
         pdf_work_parts::kLog.w(QStringLiteral("拆分完成后 %1 个文件已不存在").arg(written.size() - there.size()));
     pdf_work_parts::kLog.i(
-        QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(there.size()).arg(run.warnings.size()));
-    co_return PdfResult::ok(int(there.size()), std::nullopt, there, std::nullopt, run.warnings);
+        QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(there.size()).arg(warnings.size()));
+    co_return PdfResult::ok(int(there.size()), std::nullopt, there, std::nullopt, warnings);
 }
 
 } // namespace

@@ -74,6 +74,13 @@ PdfTask<void> runDispose(std::shared_ptr<SharedBridge> bridge, EngineOp op, qint
     });
 }
 
+// The kids of a source's page tree that are no pages, which the engine left
+// out; 0 from an engine that does not say.
+int leftOutOf(const BridgeReply &reply)
+{
+    return int(reply.map.value(QStringLiteral("leftOut")).toInteger().value_or(0));
+}
+
 PdfTask<void> discardValue(const PdfTask<BridgeReply> &task)
 {
     return task.map([](const BridgeReply &) {});
@@ -118,11 +125,12 @@ PdfTask<void> SharedDocHandle::dispose()
 }
 
 SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId,
-                                       int pageCount)
+                                       int pageCount, int leftOut)
     : m_bridge(std::move(bridge))
     , m_handleId(handleId)
     , m_resourceId(resourceId)
     , m_pageCount(pageCount)
+    , m_leftOut(std::make_shared<int>(leftOut))
 {
 }
 
@@ -139,9 +147,10 @@ PdfTask<int> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
     const bool keep = source->length() >= kKeptFromBytes;
     auto merging = keep ? m_bridge->runKeeping(op, args, std::move(source))
                         : m_bridge->run(op, args, {std::move(source)});
-    return merging.map([merged = m_merged](const BridgeReply &reply) {
+    return merging.map([merged = m_merged, leftOut = m_leftOut](const BridgeReply &reply) {
         if (reply.resourceId)
             merged->append(reply.resourceId);
+        *leftOut += leftOutOf(reply);
         return int(reply.map.value(QStringLiteral("pageCount")).toInteger().value_or(0));
     });
 }
@@ -233,7 +242,7 @@ PdfTask<std::shared_ptr<SharedEditorHandle>> SharedBridge::openEditor(std::share
         .map([self](const BridgeReply &reply) {
             const qint32 id = handleIdOf(reply, self->router());
             const int pages = int(reply.map.value(QStringLiteral("pageCount")).toInteger().value_or(0));
-            return std::make_shared<SharedEditorHandle>(self, id, reply.resourceId, pages);
+            return std::make_shared<SharedEditorHandle>(self, id, reply.resourceId, pages, leftOutOf(reply));
         });
 }
 

@@ -43,11 +43,16 @@ private:
 class SharedEditorHandle final
 {
 public:
-    SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId, int pageCount = 0);
+    SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId, int pageCount = 0,
+                       int leftOut = 0);
 
     qint32 handleId() const { return m_handleId; }
     // Pages of the document the editor was opened on, as the open reply said.
     int pageCount() const { return m_pageCount; }
+    // Kids of the page trees that are no pages, left out of the document the
+    // editor was opened on and of every source merged since, as the replies
+    // said.
+    int leftOut() const { return *m_leftOut; }
     // Yields the editor's page count after the merge.
     PdfTask<int> mergeFrom(std::shared_ptr<DataSource> source);
     PdfTask<void> extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink);
@@ -63,6 +68,7 @@ private:
     qint32 m_handleId;
     qint64 m_resourceId;
     int m_pageCount;
+    std::shared_ptr<int> m_leftOut;
     // Sources merged in, held by the lane until the editor is disposed.
     std::shared_ptr<QList<qint64>> m_merged = std::make_shared<QList<qint64>>();
 };

@@ -69,6 +69,7 @@ PdfDocInfo readOpenReply(const WireMap &reply)
 {
     PdfDocInfo info;
     info.pageCount = int(intOf(reply, QStringLiteral("pageCount")).value_or(0));
+    info.leftOut = int(intOf(reply, QStringLiteral("leftOut")).value_or(0));
     for (const char *key : {"version", "author", "subject", "keywords", "producer", "creator", "creationDate"})
         textOf(reply, QString::fromLatin1(key));
     info.title = textOf(reply, QStringLiteral("title"));

@@ -15,6 +15,8 @@ class WireMap;
 struct PdfDocInfo
 {
     int pageCount = 0;
+    // Kids of the page tree that are no pages, left out of pageCount.
+    int leftOut = 0;
     std::optional<QString> title;
     std::optional<PdfEncryptionAlgorithm> encryptionAlgorithm;
     std::optional<PdfPermissions> permissions;
@@ -30,6 +32,7 @@ public:
     PdfDoc(std::shared_ptr<SharedDocHandle> handle, PdfDocInfo info);
 
     int pageCount() const { return m_info.pageCount; }
+    int leftOut() const { return m_info.leftOut; }
     const std::optional<QString> &title() const { return m_info.title; }
     const std::optional<PdfEncryptionAlgorithm> &encryptionAlgorithm() const { return m_info.encryptionAlgorithm; }
     const std::optional<PdfPermissions> &permissions() const { return m_info.permissions; }

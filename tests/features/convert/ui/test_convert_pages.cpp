@@ -88,6 +88,8 @@ private Q_SLOTS:
     void singleFailureAndSuccess();
     void unreadablePictureIsNamed_data();
     void unreadablePictureIsNamed();
+    void pictureReadPastItsDamageConverts_data();
+    void pictureReadPastItsDamageConverts();
     void singleKeepsUiThreadFree();
     void batchList();
     void batchScan();
@@ -104,8 +106,19 @@ private Q_SLOTS:
     void batchGridKeepsTheCurrentTileInView();
 
 private:
+    // Drops the files on the batch page, picks the folder and runs it.
+    void convertInBatch(BatchImageConvertPage &page, const QStringList &paths, const QString &folder);
+
     FakePlatform m_platform;
 };
+
+void TestConvertPages::convertInBatch(BatchImageConvertPage &page, const QStringList &paths, const QString &folder)
+{
+    page.dropFiles(paths);
+    m_platform.filePicker->answers.push_back({folder});
+    waitForTask(page.pickOutputFolder());
+    waitForTask(page.start());
+}
 
 void TestConvertPages::initTestCase()
 {
@@ -270,12 +283,43 @@ void TestConvertPages::unreadablePictureIsNamed()
     // The batch says it on the failed entry.
     QTemporaryDir out;
     BatchImageConvertPage batch(container);
-    batch.dropFiles({path});
-    m_platform.filePicker->answers.push_back({out.path()});
-    waitForTask(batch.pickOutputFolder());
-    waitForTask(batch.start());
+    convertInBatch(batch, {path}, out.path());
     QCOMPARE(batch.model()->count(BatchImageStatus::failed), 1);
     QCOMPARE(batch.model()->data(batch.model()->index(0), Qt::ToolTipRole).toString(), sentence);
+}
+
+void TestConvertPages::pictureReadPastItsDamageConverts_data()
+{
+    Fixtures::addReadPastDamageRows();
+}
+
+// A JPEG libjpeg reads past its damage converts, alone and in a batch, to the
+// file its clean twin gives.
+void TestConvertPages::pictureReadPastItsDamageConverts()
+{
+    const Fixtures::ReadPastDamageRow row = Fixtures::readPastDamageRow();
+    ProviderContainer container(Screens::languageOverrides(row.language));
+    const auto converted = [&](const QByteArray &input) {
+        QTemporaryDir dir;
+        const QString path = Fixtures::write(dir, row.name, input);
+        ImageConvertPage page(container);
+        page.dropFile(path);
+        waitForTask(page.start());
+        QList<QByteArray> written;
+        if (page.lastResult() && page.lastResult()->success && page.lastResult()->outputPath)
+            written << Fixtures::read(*page.lastResult()->outputPath);
+        QTemporaryDir out;
+        BatchImageConvertPage batch(container);
+        convertInBatch(batch, {path}, out.path());
+        if (batch.model()->count(BatchImageStatus::failed) == 0)
+            for (const QString &file : Fixtures::files(out))
+                written << Fixtures::read(out.filePath(file));
+        return written;
+    };
+    const QList<QByteArray> written = converted(row.bytes);
+    QCOMPARE(written.size(), 2);
+    QVERIFY(!written.contains(QByteArray()));
+    QCOMPARE(written, converted(row.clean));
 }
 
 void TestConvertPages::singleFailureAndSuccess()

@@ -30,6 +30,7 @@
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/feedback_frame.h"
+#include "support/interface_language.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
@@ -173,6 +174,7 @@ private Q_SLOTS:
     void mergeOutputNames_data();
     void mergeOutputNames();
     void mergeWholeRun();
+    void mergeNamesWhatItLeftOut();
     void mergeRefusesRangeWithoutPages();
     void mergeNotPdfFails();
     void mergeNamesEveryUnreadableFile_data();
@@ -348,6 +350,33 @@ void TestDocumentToolPages::mergeOutputNames()
         container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
     QVERIFY2(QFileInfo::exists(QDir(out).filePath(written)), qPrintable(QDir(out).entryList().join(',')));
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 1 page(s): ") + written);
+}
+
+// An input whose page tree also lists a font and a missing object: its one
+// page is merged, what is no page left out, and the notice says so.
+void TestDocumentToolPages::mergeNamesWhatItLeftOut()
+{
+    const InterfaceLanguage inLanguage(QStringLiteral("en_US"));
+    QTemporaryDir dir;
+    const QString mixed =
+        PageTestSupport::writeFile(dir, QStringLiteral("mixed.pdf"), makePageTreePdf("8 0 R 3 0 R 99 0 R", 3));
+    const QString two = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(101, 2)));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ProviderContainer container;
+    useEnglish(container);
+    PdfMergePage page(container);
+    auto add = page.addFilesFromPaths({mixed, two});
+    QTRY_COMPARE(page.files().size(), 2);
+    QTRY_COMPARE(page.files()[0].pageCount, 1);
+    m_platform.filePicker->answers.push_back({out});
+    PageTestSupport::clickAndAwaitNotice(
+        container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("merged.pdf")))),
+             (QList<double>{203, 101, 102}));
+    QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(PageTestSupport::notice(container)->message,
+             QStringLiteral("Merge complete, 3 page(s): merged.pdf. Note: The page tree of \"mixed.pdf\" lists 2 "
+                            "entries that are not pages; they were left out"));
 }
 
 void TestDocumentToolPages::mergeWholeRun()

@@ -15,6 +15,7 @@
 #include "pdf_page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/interface_language.h"
 #include "support/screens.h"
 
 #include <QtCore/QDir>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void refusesAPageTreeThatLoopsAsQtPdfReadsIt();
     void stopsTheRenderingNobodyWaitsFor_data();
     void stopsTheRenderingNobodyWaitsFor();
+    void showsAndExtractsThePagesEveryToolReads();
     void showsATallPageAsAStripInItsTile_data();
     void showsATallPageAsAStripInItsTile();
 
@@ -538,6 +540,34 @@ void TestPdfExtractPage::stopsTheRenderingNobodyWaitsFor()
     QTRY_VERIFY_WITH_TIMEOUT(service.renderedPages.contains(a), 20000);
     QCOMPARE(service.renderedPages.value(a), 0);
     delete page;
+}
+
+// Of a page tree that also lists a font and a missing object, the grid
+// shows the one page the extraction writes, and the result names what was
+// left out.
+void TestPdfExtractPage::showsAndExtractsThePagesEveryToolReads()
+{
+    const InterfaceLanguage inLanguage(QStringLiteral("en_US"));
+    QTemporaryDir dir;
+    const QString source =
+        PageTestSupport::writeFile(dir, QStringLiteral("mixed.pdf"), makePageTreePdf("8 0 R 3 0 R 99 0 R", 3));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
+    PdfExtractPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
+    QCOMPARE(page.pageCount(), 1);
+    QCOMPARE(page.thumbnails().size(), 1);
+    QVERIFY(page.thumbnails()[0]);
+    typeRange(&page, QStringLiteral("1"));
+    m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("picked.pdf"))});
+    PageTestSupport::clickAndAwaitNotice(container, extractStartButton(&page));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("picked.pdf")))), (QList<double>{203}));
+    QCOMPARE(extractResultTitle(&page), QStringLiteral("Partial extraction complete"));
+    QCOMPARE(extractResultMessage(&page),
+             QStringLiteral("Extracted 1 page to picked.pdf. Note: The page tree of \"mixed.pdf\" lists 2 entries "
+                            "that are not pages; they were left out"));
+    QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::warning);
 }
 
 void TestPdfExtractPage::showsATallPageAsAStripInItsTile_data()

@@ -142,6 +142,8 @@ private Q_SLOTS:
     void lateAnswersOfEarlierLoadDropped();
     void reselectDuringRendering();
     void closedDuringSplit();
+    void showsAndSplitsThePagesEveryToolReads_data();
+    void showsAndSplitsThePagesEveryToolReads();
 
 private:
     void start(ProviderContainer &container, PdfSplitPage &page, const QString &folder);
@@ -843,6 +845,67 @@ void TestPdfSplitPage::closedDuringSplit()
     QTRY_COMPARE_WITH_TIMEOUT(service.worksFinished, 1, 20000);
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("closing_part_1.pdf"))));
     QVERIFY(!PageTestSupport::notice(container));
+}
+
+void TestPdfSplitPage::showsAndSplitsThePagesEveryToolReads_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("message");
+    // A page, a font and a reference to an object the file lacks.
+    const QByteArray mixed = makePageTreePdf("4 0 R 3 0 R 99 0 R", 3);
+    QTest::newRow("kids that are no pages, zh_CN")
+        << "zh_CN" << mixed << 1
+        << QStringLiteral("已生成 1 个文件，1 项失败：“tree.pdf”的页面树中有 2 项不是页面，已略过");
+    QTest::newRow("kids that are no pages, en_US")
+        << "en_US" << mixed << 1
+        << QStringLiteral("1 file written, 1 failed: The page tree of \"tree.pdf\" lists 2 entries that are not pages; "
+                          "they were left out");
+    QTest::newRow("the catalog's /Pages names the page")
+        << "zh_CN"
+        << rawPdfOf({"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>"})
+        << 1 << QStringLiteral("已生成 1 个文件到 out");
+    QTest::newRow("the owner password is empty")
+        << "zh_CN" << makeLockedPdf(widthsFrom(100, 2), "") << 2 << QStringLiteral("已生成 2 个文件到 out");
+    // Its kids a font and a missing object: no page, as every tool says.
+    QTest::newRow("no kid is a page") << "en_US" << makePageTreePdf("3 0 R 99 0 R", 1) << 0
+                                      << QStringLiteral("No page of \"tree.pdf\" can be read");
+}
+
+// The grid shows the pages the split writes, of a page tree that is not
+// what it should be too, and the result says what was left out; a tree
+// without a page is refused as such.
+void TestPdfSplitPage::showsAndSplitsThePagesEveryToolReads()
+{
+    QFETCH(QString, language);
+    QFETCH(QByteArray, pdf);
+    QFETCH(int, pages);
+    QFETCH(QString, message);
+    const InterfaceLanguage inLanguage(language);
+    QTemporaryDir dir;
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("tree.pdf"), pdf);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ProviderContainer container(PdfPageTests::languageWith(language, nullptr));
+    PdfSplitPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
+    if (pages == 0) {
+        QCOMPARE(PageTestSupport::notice(container)->message, message);
+        QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::pdfFileUnreadable())->toolTip(), message);
+        QCOMPARE(shownThumbnails(&page), 0);
+        return;
+    }
+    QVERIFY(!PageTestSupport::notice(container));
+    QVERIFY(!page.findChild<QLabel *>(MCPDebugKeys::pdfFileUnreadable()));
+    QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), pages);
+    QCOMPARE(shownThumbnails(&page), pages);
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->click();
+    start(container, page, out);
+    QCOMPARE(splitPdfsIn(out).size(), pages);
+    QCOMPARE(splitResultMessage(&page), message);
 }
 
 APP_TEST(TestPdfSplitPage)

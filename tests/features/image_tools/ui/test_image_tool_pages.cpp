@@ -129,6 +129,8 @@ private Q_SLOTS:
     void compressUnreadablePictureIsTranslated();
     void unreadablePictureIsNamed_data();
     void unreadablePictureIsNamed();
+    void pictureReadPastItsDamageWorks_data();
+    void pictureReadPastItsDamageWorks();
     void catalogueSearch_data();
     void catalogueSearch();
     void catalogueSearchScreens_data();
@@ -477,6 +479,56 @@ void TestImageToolPages::unreadablePictureIsNamed()
         tile = candidate->property("path").toString() == path ? candidate : tile;
     QVERIFY(tile);
     QCOMPARE(tile->toolTip(), sentence);
+}
+
+void TestImageToolPages::pictureReadPastItsDamageWorks_data()
+{
+    Fixtures::addReadPastDamageRows();
+}
+
+// A JPEG libjpeg reads past its damage goes through compress, resize and
+// rotate as its clean twin does, to the same files.
+void TestImageToolPages::pictureReadPastItsDamageWorks()
+{
+    const Fixtures::ReadPastDamageRow row = Fixtures::readPastDamageRow();
+    const QString &name = row.name;
+    ProviderContainer container(Screens::languageOverrides(row.language));
+    const auto written = [&](const QByteArray &input) {
+        QTemporaryDir dir;
+        const QString path = Fixtures::write(dir, name, input);
+        ImageCompressPage compress(container);
+        m_platform.filePicker->answers.push_back({dir.path()});
+        waitForTask(compress.selectFolder());
+        waitForTask(compress.startCompress());
+        const bool compressed = compress.files().size() == 1 && compress.failedItems().isEmpty()
+                                && compress.files().constFirst().status == CompressStatus::completed;
+        ImageResizePage resize(container);
+        waitForTask(resize.loadFile(path, name));
+        resize.setScalePercent(50);
+        waitForTask(resize.apply());
+        const bool resized = lastImageToolFeedback(container)->severity == AppFeedbackSeverity::success;
+        const int noticeBefore = lastImageToolNoticeId(container);
+        ImageRotatePage rotate(container);
+        waitForTask(rotate.loadImage(path));
+        rotate.setAngle(90);
+        waitForTask(rotate.applyTransform());
+        const bool rotated = lastImageToolNoticeId(container) != noticeBefore
+                             && lastImageToolFeedback(container)->severity == AppFeedbackSeverity::success;
+        QList<QByteArray> files;
+        for (const QString &file : Fixtures::files(dir))
+            files << file.toUtf8() << Fixtures::read(dir.filePath(file));
+        return std::tuple{resized, rotated, compressed, files};
+    };
+    auto [resized, rotated, compressed, files] = written(row.bytes);
+    QVERIFY(resized);
+    QVERIFY(rotated);
+    QVERIFY(compressed);
+    QCOMPARE(files.size(), 8); // the picture and three results, each name and bytes
+    QList<QByteArray> twin = std::get<3>(written(row.clean));
+    // The inputs differ by their damage; what the tools wrote does not.
+    files.removeAt(files.indexOf(name.toUtf8()) + 1);
+    twin.removeAt(twin.indexOf(name.toUtf8()) + 1);
+    QCOMPARE(files, twin);
 }
 
 void TestImageToolPages::compressEveryFileFails()

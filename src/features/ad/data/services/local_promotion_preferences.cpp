@@ -1,6 +1,7 @@
 #include "features/ad/data/services/local_promotion_preferences.h"
 
 #include "base/errors.h"
+#include "core/log/log.h"
 #include "platform/preference_store.h"
 
 #include <QtCore/QUrl>
@@ -28,6 +29,7 @@ bool kept(PreferenceStore &store, const QString &key, const QStringList &value)
         return store.setStringList(key, value);
     } catch (...) {
         // A refusal, as from a store that answers false.
+        Log::w(QStringLiteral("推广设置未写入"), LogError(std::current_exception()));
         return false;
     }
 }

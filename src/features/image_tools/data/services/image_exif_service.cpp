@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "core/file/file_read_budget.h"
+#include "core/raster/image_containers.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 
@@ -72,8 +73,10 @@ ExifTagMap ImageExifService::readFile(const QString &path)
 
 ExifTagMap ImageExifService::readTags(const QByteArray &bytes)
 {
+    // exiv2 refuses an empty comment segment that libjpeg and the tools read past.
+    const QByteArray whole = jpegWithSegmentsWhole(bytes);
     auto image =
-        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()), long(bytes.size()));
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(whole.constData()), long(whole.size()));
     image->readMetadata();
     ExifTagMap tags;
     QSet<QString> seen;

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/file/safe_output_file.h"
+#include "core/log/log.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
@@ -195,6 +196,7 @@ std::optional<ImageDimensions> ImageResizeService::readDimensions(const QString 
         return ImageDimensions{size->width(), size->height()};
     } catch (...) {
         // Unreadable: no size to show; the resize itself says why.
+        Log::w(QStringLiteral("读取图片尺寸失败"), LogError(std::current_exception()));
         return std::nullopt;
     }
 }

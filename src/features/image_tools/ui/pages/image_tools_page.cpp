@@ -57,8 +57,9 @@ const I18nService &englishTables()
     static const I18nService tables = [] {
         try {
             return I18nService::load(tessaramundelion::common::LANGUAGE_EN_US);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
             // Without them the search matches the interface language only.
+            Log::w(QStringLiteral("英文翻译表读取失败"), LogError(error));
             return I18nService();
         }
     }();

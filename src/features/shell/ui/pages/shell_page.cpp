@@ -193,7 +193,7 @@ void ShellPage::keepFocusOnPage(QWidget *old, QWidget *now)
     // A focused control that locks or hides itself (a run button, a page left
     // by a shortcut) hands the focus down the tab chain, which wraps into the
     // sidebar. The user was on the page, so the focus stays there; a Tab or a
-    // click leaves `old` usable and is not redirected.
+    // click (also a Tab off a locked control) is not redirected.
     // While the window is inactive (or a dialog holds the focus) no move is
     // reported: a control that locks or goes then leaves the window nothing to
     // restore on activation, and Qt takes the chain's first, the sidebar's.
@@ -201,7 +201,7 @@ void ShellPage::keepFocusOnPage(QWidget *old, QWidget *now)
     if (!now || now->window() != window())
         return;
     const bool wasOnPage = std::exchange(m_focusWasOnPage, stack && stack->isAncestorOf(now));
-    if (!stack || !m_sidebar->isAncestorOf(now))
+    if (!stack || !m_sidebar->isAncestorOf(now) || tabLeavesLockedControl())
         return;
     const bool lostOnActivation = (!old || old->window() != window()) && wasOnPage;
     if (!lostOnActivation && (!old || !stack->isAncestorOf(old) || (old->isEnabled() && old->isVisible())))

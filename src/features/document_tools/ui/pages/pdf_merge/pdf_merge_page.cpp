@@ -34,6 +34,20 @@ namespace {
 
 const QString kMergeTool = QStringLiteral("merge_pdf");
 
+// A merge that left something out of an input (kids of its page tree that
+// are no pages): what it wrote, and what it left out.
+QString mergeWarningText(ProviderContainer &container, const PdfResult &result, const QString &outputPath)
+{
+    const QString written = QFileInfo(result.outputPath.value_or(outputPath)).fileName();
+    const QString separator =
+        i18n::tr(&container, QStringLiteral("document_tools.warning_separator"), QStringLiteral("；"));
+    return i18n::tr(&container, QStringLiteral("document_tools.merge_success_with_warnings"),
+                    QStringLiteral("Merge complete, {count} page(s): {file}. Note: {warning}"),
+                    {{QStringLiteral("count"), result.pageCount},
+                     {QStringLiteral("file"), written},
+                     {QStringLiteral("warning"), result.warnings.mid(0, 3).join(separator)}});
+}
+
 } // namespace
 
 PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
@@ -393,7 +407,9 @@ QCoro::Task<> PdfMergePage::startMerge()
         co_return;
     mutate([this] { m_processing = false; });
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-    if (result.success()) {
+    if (result.success() && result.hasWarnings()) {
+        feedback.warning(mergeWarningText(container, result, outputPath));
+    } else if (result.success()) {
         const QString written = QFileInfo(result.outputPath.value_or(outputPath)).fileName();
         feedback.success(i18n::tr(&container, QStringLiteral("document_tools.merge_success_with_file"),
                                   QStringLiteral("Merge successful, {count} page(s): {file}"),

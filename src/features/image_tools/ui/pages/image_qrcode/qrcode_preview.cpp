@@ -1,10 +1,12 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_preview.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/log/log.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
@@ -223,8 +225,11 @@ QCoro::Task<> QrPreviewArea::encode(QString content, QChar level)
     auto work = runInBackground([content, level]() -> std::optional<CodeMatrix> {
         try {
             return CodeMatrix::qrCode(content, level);
-        } catch (const std::exception &) {
+        } catch (const ArgumentError &) {
             return std::nullopt; // too long for any version at this level
+        } catch (const std::exception &error) {
+            Log::w(QStringLiteral("二维码预览未能编码"), LogError(error));
+            return std::nullopt;
         }
     });
     std::optional<CodeMatrix> matrix = co_await work;

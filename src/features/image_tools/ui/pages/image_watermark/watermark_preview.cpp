@@ -1,7 +1,9 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
 
+#include "base/errors.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
@@ -129,8 +131,11 @@ QRectF WatermarkPreview::markRect() const
         return {};
     try {
         return placed(ImageWatermarkService::imageMarkSize(picture, m_markSize, m_settings.scale));
-    } catch (...) {
+    } catch (const AppException &) {
         return {}; // the write refuses the same scale
+    } catch (...) {
+        Log::w(QStringLiteral("水印预览的尺寸无效"), LogError(std::current_exception()));
+        return {};
     }
 }
 

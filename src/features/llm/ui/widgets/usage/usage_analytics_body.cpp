@@ -366,7 +366,7 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     buildTotals(container, analytics, theme, column, content);
     buildTokenTrend(container, analytics, theme, column, content, animated);
     buildByModel(container, analytics, theme, column, content, animated);
-    buildActivity(container, analytics, theme, column, content);
+    buildActivity(container, analytics, column, content);
     column->addStretch(1);
     setWidget(content);
     layoutForWidth(width());
@@ -494,7 +494,7 @@ void UsageAnalyticsBody::buildByModel(ProviderContainer &container, const UsageA
 }
 
 void UsageAnalyticsBody::buildActivity(ProviderContainer &container, const UsageAnalytics &analytics,
-                                       const ThemeData &theme, QVBoxLayout *column, QWidget *content)
+                                       QVBoxLayout *column, QWidget *content)
 {
     column->addSpacing(24);
     auto *elide = new ElideFilter(this);

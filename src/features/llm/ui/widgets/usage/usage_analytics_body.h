@@ -39,8 +39,8 @@ private:
                          QVBoxLayout *column, QWidget *content, bool animated);
     void buildByModel(ProviderContainer &container, const UsageAnalytics &analytics, const ThemeData &theme,
                       QVBoxLayout *column, QWidget *content, bool animated);
-    void buildActivity(ProviderContainer &container, const UsageAnalytics &analytics, const ThemeData &theme,
-                       QVBoxLayout *column, QWidget *content);
+    void buildActivity(ProviderContainer &container, const UsageAnalytics &analytics, QVBoxLayout *column,
+                       QWidget *content);
     void layoutForWidth(int width);
 
     QGridLayout *m_summary = nullptr;
