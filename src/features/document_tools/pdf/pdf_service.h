@@ -27,10 +27,10 @@ struct PdfImagesToPdfRequest
     bool fitToPage = true;
 };
 
-// The most a page image may be for what it is for: the page is scaled to
-// fit the box, its aspect kept, at least one pixel on its short side. A
-// thumbnail of an ordinary page is the box's width wide; a page taller
-// than four widths is as tall as the box.
+// The box a thumbnail fits in: the page scaled to fit, its aspect kept, at
+// least one pixel on its short side. An ordinary page's thumbnail is the
+// box's width wide; a page more than four times as tall as wide is as tall
+// as the box.
 inline constexpr QSize kPdfThumbnailBox{150, 600};
 
 struct PdfRenderRequest
