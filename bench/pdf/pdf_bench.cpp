@@ -17,8 +17,11 @@
 // pdf_bench thumbnails [runs [file|book ...]]: the extraction page's thumbnails of the
 // longest TeX Live manual and of a generated 100-page book, each run in a
 // child process (median of runs, 5 by default): wall time from the open to
-// the last thumbnail, the worst UI-thread block and the page-tree check
-// alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
+// the last thumbnail, the worst UI-thread block (the tiles' paint after the
+// last one included; also apart: of the open, until the first page image is
+// made, and of the thumbnails coming), what the process holds as the first
+// page image is made and as the last comes, its peak, and the page-tree
+// check alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
 #include "../bench_support.h"
 #include "core/file/file_read_budget.h"
 #include "core/state/providers.h"
@@ -26,6 +29,7 @@
 #include "features/document_tools/pdf/pdf_service.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
 
@@ -197,16 +201,22 @@ int pinnedCpu()
     return last;
 }
 
-long residentKiB()
+// A line of /proc/self/status in KiB: VmRSS (resident now) or VmHWM (the peak).
+long statusKiB(const QByteArray &field = QByteArrayLiteral("VmRSS:"))
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
     }
     return 0;
+}
+
+long residentKiB()
+{
+    return statusKiB();
 }
 
 // The extraction page with every thumbnail of the 300-page file loaded and
@@ -272,13 +282,28 @@ int runThumbnailStep(const QString &path)
     QCoreApplication::processEvents();
     bool finished = false;
     QObject::connect(page, &PdfExtractPage::thumbnailsFinished, page, [&finished] { finished = true; });
+    const PdfPreviewLoader *loader = page->findChild<PdfPreviewLoader *>();
     BenchSupport::StallMeter meter;
     QElapsedTimer clock;
     clock.start();
     std::optional<QCoro::Task<>> loading;
+    // The open (facts, the loaded page's first paint) until the first page
+    // image is made, then the thumbnails coming.
     meter.step([&] { loading.emplace(page->loadFile(path)); });
+    meter.drain(30 * 60 * 1000, [&] { return finished || (loader && loader->progress() > 0); });
+    const BenchSupport::StallMeter::Block openWorst = meter.worst();
+    // What the process holds once the page-tree check has answered and the
+    // first page image is made.
+    const long startKiB = residentKiB();
+    meter.clear();
     const bool done = meter.drain(30 * 60 * 1000, [&finished] { return finished; });
     const double wallMs = double(clock.nsecsElapsed()) / 1e6;
+    // What the process holds as the last thumbnail comes, and its peak on the way.
+    const long heldKiB = residentKiB();
+    const long peakKiB = statusKiB(QByteArrayLiteral("VmHWM:"));
+    // The tiles in view are decoded and painted after the last one came.
+    meter.drain(500);
+    const BenchSupport::StallMeter::Block comingWorst = meter.worst();
     int images = 0;
     for (const auto &png : page->thumbnails())
         images += png ? 1 : 0;
@@ -292,11 +317,12 @@ int runThumbnailStep(const QString &path)
         pdfPageTreeLeafCount(FileReadBudget::openChecked(path, FileReadBudget::pdfBytes), path);
     const double checkMs = double(checkClock.nsecsElapsed()) / 1e6;
     const double checkCpuMs = threadCpuTimeMs() - checkCpuStart;
-    const BenchSupport::StallMeter::Block worst = meter.worst();
+    const BenchSupport::StallMeter::Block worst = openWorst.cpuMs > comingWorst.cpuMs ? openWorst : comingWorst;
     std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld "
-                "cpu=%.1f check_cpu=%.2f\n",
+                "cpu=%.1f check_cpu=%.2f held=%ld peak=%ld open_block=%.2f coming_block=%.2f start=%ld\n",
                 wallMs, worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles),
-                qlonglong(listed.pages.value_or(-1)), processCpuMs, checkCpuMs);
+                qlonglong(listed.pages.value_or(-1)), processCpuMs, checkCpuMs, heldKiB, peakKiB, openWorst.cpuMs,
+                comingWorst.cpuMs, startKiB);
     return done && images > 0 && images == tiles ? 0 : 1;
 }
 
@@ -310,6 +336,14 @@ struct ThumbnailRun
     bool ok = false;
     double cpuMs = 0; // the whole child, every thread: what load does not inflate
     double checkCpuMs = 0;
+    // KiB resident as the first page image was made and as the last came,
+    // and the peak before it; -1 from an older build that does not say.
+    long startKiB = -1;
+    long heldKiB = -1;
+    long peakKiB = -1;
+    // The worst block of the open and of the thumbnails coming, ms CPU.
+    double openBlockCpuMs = -1;
+    double comingBlockCpuMs = -1;
 };
 
 ThumbnailRun thumbnailRun(const QString &program, const QString &path)
@@ -330,6 +364,20 @@ ThumbnailRun thumbnailRun(const QString &program, const QString &path)
            m.captured(3).toDouble(), m.captured(4).toDouble(),
            m.captured(5).toInt(),    child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
            m.captured(6).toDouble(), m.captured(7).toDouble()};
+    const QRegularExpressionMatch memory = QRegularExpression(QStringLiteral("held=([0-9]+) peak=([0-9]+)")).match(out);
+    if (memory.hasMatch()) {
+        run.heldKiB = memory.captured(1).toLong();
+        run.peakKiB = memory.captured(2).toLong();
+    }
+    const QRegularExpressionMatch phases =
+        QRegularExpression(QStringLiteral("open_block=([0-9.]+) coming_block=([0-9.]+)")).match(out);
+    if (phases.hasMatch()) {
+        run.openBlockCpuMs = phases.captured(1).toDouble();
+        run.comingBlockCpuMs = phases.captured(2).toDouble();
+    }
+    const QRegularExpressionMatch start = QRegularExpression(QStringLiteral("start=([0-9]+)")).match(out);
+    if (start.hasMatch())
+        run.startKiB = start.captured(1).toLong();
     return run;
 }
 
@@ -358,6 +406,13 @@ void printThumbnailRuns(const char *who, const std::vector<ThumbnailRun> &runs)
                 "per run, ms CPU: %s%s\n",
                 BenchSupport::median(cpus), runs.empty() ? 0 : runs.front().images, BenchSupport::median(checks),
                 BenchSupport::median(checkCpus), qPrintable(blocks), ok ? "" : "  (a run failed)");
+    std::printf("          MiB held as the first page image was made / as the last came / peak, per run:");
+    for (const ThumbnailRun &run : runs)
+        std::printf(" %.0f/%.0f/%.0f", run.startKiB / 1024.0, run.heldKiB / 1024.0, run.peakKiB / 1024.0);
+    std::printf("\n          worst block of the open / of the thumbnails coming, ms CPU, per run:");
+    for (const ThumbnailRun &run : runs)
+        std::printf(" %.1f/%.1f", run.openBlockCpuMs, run.comingBlockCpuMs);
+    std::printf("\n");
 }
 
 // Thumbnails of a real manual and of a 100-page book, this build and, when
@@ -408,8 +463,8 @@ int runStep(const QString &step, const QString &dir)
     const QDir d(dir);
     PdfResult result;
     if (step == QLatin1String("render")) {
-        const auto images = QCoro::waitFor(
-            PdfService::instance().renderAllPages({d.filePath(QStringLiteral("pages300.pdf")), 150}, {}, {}));
+        const auto images =
+            QCoro::waitFor(PdfService::instance().renderAllPages({d.filePath(QStringLiteral("pages300.pdf"))}, {}, {}));
         int made = 0;
         for (const auto &png : images.pages)
             made += png ? 1 : 0;

@@ -150,7 +150,7 @@ void pdf(QByteArrayView bytes)
     // As the page images open it; a few pages are enough to reach the renderer.
     const int pages = PdfService::openForRendering(document, file.path()).pages;
     for (int page = 1; page <= std::min(pages, 4); ++page)
-        PdfService::renderPage(document, page, 150);
+        PdfService::renderPage(document, page, kPdfThumbnailBox);
 }
 
 // The typed ranges of the PDF merge, split and extract: what parse gives

@@ -84,7 +84,8 @@ const std::vector<ReaderRow> &readers()
          }},
         {"pdf thumbnails", "pdf", FileReadBudget::pdfBytes,
          [](const QString &path) {
-             const PdfRenderResult result = waitForTask(PdfService::instance().renderAllPages({path, 60}, {}, {}));
+             const PdfRenderResult result =
+                 waitForTask(PdfService::instance().renderAllPages({path, QSize(60, 240)}, {}, {}));
              return result.failure ? result.failure->text : QStringLiteral("(read)");
          }},
     };

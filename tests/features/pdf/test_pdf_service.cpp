@@ -127,7 +127,7 @@ QImage renderedPage(const QString &path, int page)
     QPdfDocument document;
     if (PdfService::openForRendering(document, path).pages < page)
         return {};
-    const std::optional<QByteArray> png = PdfService::renderPage(document, page, 300);
+    const std::optional<QByteArray> png = PdfService::renderPage(document, page, QSize(300, 1200));
     return png ? QImage::fromData(*png, "PNG") : QImage();
 }
 
@@ -435,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
 
         cancel.cancel();
-        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, cancel, {})).pages;
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input}, cancel, {})).pages;
         QVERIFY(pages.isEmpty());
         const PdfResult info = waitForTask(PdfService::instance().getInfo({input}, cancel));
         QVERIFY(!info.success());
@@ -448,7 +448,8 @@ private Q_SLOTS:
 
         // A token nobody cancelled lets the same work run to its end.
         const CancelToken fresh = CancelToken::create();
-        QCOMPARE(waitForTask(PdfService::instance().renderAllPages({input, 60}, fresh, {})).pages.size(), 40);
+        QCOMPARE(waitForTask(PdfService::instance().renderAllPages({input, QSize(60, 240)}, fresh, {})).pages.size(),
+                 40);
         QCOMPARE(waitForTask(PdfService::instance().getInfo({input}, fresh)).pageCount, 40);
         QVERIFY(waitForTask(PdfService::instance().extractPages({input, extracted, {1, 2, 3}}, fresh)).success());
         QCOMPARE(pageWidths(readAll(extracted)), widthsFrom(100, 3));
@@ -834,7 +835,8 @@ private Q_SLOTS:
         const InterfaceLanguage language(QStringLiteral("en_US"));
         QTemporaryDir dir;
         const QString input = writeFixture(dir.path(), QStringLiteral("tree.pdf"), pdf);
-        const PdfRenderResult images = waitForTask(PdfService::instance().renderAllPages({input, 60}, {}, {}));
+        const PdfRenderResult images =
+            waitForTask(PdfService::instance().renderAllPages({input, QSize(60, 240)}, {}, {}));
         QStringList warnings;
         if (leftOut == 1)
             warnings << QStringLiteral(
@@ -902,7 +904,8 @@ private Q_SLOTS:
                                            makeLockedPdf(widthsFrom(101, 2), owner.constData()));
         const PdfResult info = runPdfOperation(QStringLiteral("info"), input, dir.path());
         const PdfResult split = runPdfOperation(QStringLiteral("split"), input, dir.filePath(QStringLiteral("parts")));
-        const PdfRenderResult images = waitForTask(PdfService::instance().renderAllPages({input, 101}, {}, {}));
+        const PdfRenderResult images =
+            waitForTask(PdfService::instance().renderAllPages({input, QSize(101, 404)}, {}, {}));
         if (!opens) {
             for (const PdfResult &result : {info, split})
                 QCOMPARE(result.failure->kind, PdfFailureKind::passwordProtected);
@@ -949,7 +952,7 @@ private Q_SLOTS:
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
         QList<std::pair<int, int>> progress;
-        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, [&](int p, int t) {
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input}, {}, [&](int p, int t) {
                                progress.append({p, t});
                            })).pages;
         QCOMPARE(pages.size(), 3);
@@ -964,18 +967,55 @@ private Q_SLOTS:
         QCOMPARE(progress.last(), (std::pair<int, int>{3, 3}));
     }
 
-    // A page far taller than wide would need more pixels than the process may
-    // hold: it alone comes back without a picture, at once.
-    void refusesPagesAboveThePixelBudget()
+    // Every page image fits its box, however far the page is from the
+    // usual shapes: a page 4 pt wide and 20,000 pt tall is a strip of one
+    // pixel by the box's height, at once, not 150 by 750,000 pixels.
+    void fitsEveryPageImageInItsBox_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<bool>("filled"); // blue edge to edge
+        const QSize thumbnail = kPdfThumbnailBox;
+        QTest::newRow("tall page") << makeFilledPagePdf("0 0 4 20000") << thumbnail << QSize(1, 600) << true;
+        QTest::newRow("tall page, corners swapped")
+            << makeFilledPagePdf("5 0 1 20000") << thumbnail << QSize(1, 600) << true;
+        QTest::newRow("wide strip") << makeFilledPagePdf("0 0 20000 4") << thumbnail << QSize(150, 1) << true;
+        QTest::newRow("1 pt wide") << makePdfPages({QSizeF(1, 20000)}) << thumbnail << QSize(1, 600) << false;
+        QTest::newRow("thinner than a pixel")
+            << makePdfPages({QSizeF(0.01, 20000)}) << thumbnail << QSize(1, 600) << false;
+        QTest::newRow("four widths tall") << makeFilledPagePdf("0 0 100 400") << thumbnail << QSize(150, 600) << true;
+        QTest::newRow("largest page") << makeFilledPagePdf("0 0 14400 14400") << thumbnail << QSize(150, 150) << true;
+        QTest::newRow("smaller box") << makeFilledPagePdf("0 0 200 300") << QSize(60, 240) << QSize(60, 90) << true;
+    }
+
+    void fitsEveryPageImageInItsBox()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QSize, box);
+        QFETCH(QSize, image);
+        QFETCH(bool, filled);
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("shaped.pdf"), pdf);
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, box}, {}, {})).pages;
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages[0]);
+        const QImage page = QImage::fromData(*pages[0], "PNG");
+        QCOMPARE(page.size(), image);
+        QVERIFY(!page.hasAlphaChannel());
+        if (filled)
+            QCOMPARE(page.pixelColor(page.width() / 2, page.height() / 2), QColor(Qt::blue));
+    }
+
+    // An ordinary page beside such pages keeps the width of the box, drawn
+    // on white.
+    void rendersOrdinaryPagesBesideTallOnes()
     {
         const QString input =
             writeFixture(m_dir.path(), QStringLiteral("tall.pdf"),
                          makePdfPages({QSizeF(200, 300), QSizeF(1, 20000), QSizeF(0.01, 20000), QSizeF(200, 300)}));
-        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {})).pages;
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input}, {}, {})).pages;
         QCOMPARE(pages.size(), 4);
-        QVERIFY(pages[0] && pages[3]);
-        QVERIFY(!pages[1]);
-        QVERIFY(!pages[2]);
+        QVERIFY(pages[0] && pages[1] && pages[2] && pages[3]);
         const QImage image = QImage::fromData(*pages[3], "PNG");
         QCOMPARE(image.size(), QSize(150, 225));
         QVERIFY(!image.hasAlphaChannel());
@@ -1017,7 +1057,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("tree.pdf"), rawPdfOf(objects));
         QElapsedTimer clock;
         clock.start();
-        const auto images = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {})).pages;
+        const auto images = waitForTask(PdfService::instance().renderAllPages({input}, {}, {})).pages;
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(images.size(), pages);
         for (const auto &image : images) {
@@ -1129,7 +1169,7 @@ private Q_SLOTS:
             const int pages = PdfService::openForRendering(document, sound).pages;
             int made = 0;
             for (int page = 1; page <= pages; ++page)
-                made += PdfService::renderPage(document, page, 150) ? 1 : 0;
+                made += PdfService::renderPage(document, page, kPdfThumbnailBox) ? 1 : 0;
             return made;
         });
         QCOMPARE(images, 2);
@@ -1180,7 +1220,7 @@ private Q_SLOTS:
         file.close();
         QElapsedTimer clock;
         clock.start();
-        const auto images = waitForTask(PdfService::instance().renderAllPages({path, 150}, {}, {})).pages;
+        const auto images = waitForTask(PdfService::instance().renderAllPages({path}, {}, {})).pages;
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(images.isEmpty());
         const PdfResult info = waitForTask(PdfService::instance().getInfo({path}, {}));
@@ -1198,7 +1238,7 @@ private Q_SLOTS:
         QByteArray bytes = makePdf(widthsFrom(101, 3));
         bytes[0] = char(bytes[0] ^ 0xff);
         const QString input = writeFixture(dir.path(), QStringLiteral("flipped.pdf"), bytes);
-        const auto images = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {})).pages;
+        const auto images = waitForTask(PdfService::instance().renderAllPages({input}, {}, {})).pages;
         QCOMPARE(images.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(images[i]);
@@ -1245,7 +1285,7 @@ private Q_SLOTS:
         PdfRenderResult result;
         {
             const ReadBound bound(path);
-            result = waitForTask(PdfService::instance().renderAllPages({path, 60}, {}, {}));
+            result = waitForTask(PdfService::instance().renderAllPages({path, QSize(60, 240)}, {}, {}));
         }
         QVERIFY(result.pages.isEmpty());
         QVERIFY(result.failure);
@@ -1281,7 +1321,7 @@ private Q_SLOTS:
         const PdfRenderOpening opening = PdfService::openForRendering(document, std::move(file), path);
         QVERIFY(!opening.failure);
         QCOMPARE(opening.pages, 3);
-        const std::optional<QByteArray> page = PdfService::renderPage(document, 3, 103);
+        const std::optional<QByteArray> page = PdfService::renderPage(document, 3, QSize(103, 412));
         QVERIFY(page);
         QCOMPARE(QImage::fromData(*page, "PNG").size(), QSize(103, 300));
     }
@@ -1769,7 +1809,8 @@ private Q_SLOTS:
         const ImagePlacement at = placeImage(612, 792, upright.width(), upright.height());
         QVERIFY(qAbs(boxWidth - at.width) < 1e-2 && qAbs(boxHeight - at.height) < 1e-2);
 
-        const auto rendered = waitForTask(PdfService::instance().renderAllPages({output, 612}, {}, {})).pages;
+        const auto rendered =
+            waitForTask(PdfService::instance().renderAllPages({output, QSize(612, 792)}, {}, {})).pages;
         QCOMPARE(rendered.size(), 1);
         QVERIFY(rendered[0]);
         const QImage page = QImage::fromData(*rendered[0], "PNG");

@@ -18,8 +18,6 @@
 
 namespace {
 
-// What the document pages ask for their page grid.
-constexpr int kRealThumbnailWidth = 150;
 // Qt Pdf renders one page at a time in the whole process, so a long file
 // gets this many pages, spread from first to last, through the renderer
 // renderAllPages calls; shorter files go through renderAllPages itself.
@@ -275,16 +273,14 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     if (count <= kRealThumbnailPages) {
         for (int page = 1; page <= count; ++page)
             rendered.append(page);
-        thumbnails = waitForTaskOnAppThread([&] {
-                         return service.renderAllPages({file.path, kRealThumbnailWidth}, {}, {});
-                     }).pages;
+        thumbnails = waitForTaskOnAppThread([&] { return service.renderAllPages({file.path}, {}, {}); }).pages;
     } else {
         for (int k = 0; k < kRealThumbnailPages; ++k)
             rendered.append(1 + int(qint64(k) * (count - 1) / (kRealThumbnailPages - 1)));
         QPdfDocument document;
         if (PdfService::openForRendering(document, file.path).pages == count)
             for (int page : std::as_const(rendered))
-                thumbnails.append(PdfService::renderPage(document, page, kRealThumbnailWidth));
+                thumbnails.append(PdfService::renderPage(document, page, kPdfThumbnailBox));
     }
     tally.addChecked(QStringLiteral("thumbnails"), int(thumbnails.size()));
     if (thumbnails.size() != rendered.size()) {
@@ -296,16 +292,16 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
         const int page = rendered.at(i);
         const std::optional<QByteArray> &png = thumbnails.at(i);
         const QImage image = png ? QImage::fromData(*png, "PNG") : QImage();
-        const QSizeF points = sizes.at(page - 1);
-        const int height = std::max(1, int(std::llround(points.height() * kRealThumbnailWidth / points.width())));
-        if (image.width() != kRealThumbnailWidth || std::abs(image.height() - height) > 1) {
+        // What the document pages ask for their page grid.
+        const QSize expected = pdfPageImageSize(sizes.at(page - 1), kPdfThumbnailBox).value_or(QSize());
+        if (std::abs(image.width() - expected.width()) > 1 || std::abs(image.height() - expected.height()) > 1) {
             tally.fail(QStringLiteral("thumbnails"), file.path,
                        png ? QStringLiteral("page %1: thumbnail %2x%3, expected %4x%5")
                                  .arg(page)
                                  .arg(image.width())
                                  .arg(image.height())
-                                 .arg(kRealThumbnailWidth)
-                                 .arg(height)
+                                 .arg(expected.width())
+                                 .arg(expected.height())
                            : QStringLiteral("page %1 gave no thumbnail").arg(page));
             return;
         }

@@ -114,6 +114,17 @@ QByteArray rawPdfOf(const QList<QByteArray> &objects)
     return pdf;
 }
 
+QByteArray makeFilledPagePdf(const QByteArray &mediaBox)
+{
+    const QList<QByteArray> corners = mediaBox.split(' ');
+    const auto at = [&corners](int i) { return corners.value(i).toDouble(); };
+    const QByteArray content = "0 0 1 rg " + corners.value(0) + ' ' + corners.value(1) + ' '
+                               + QByteArray::number(at(2) - at(0)) + ' ' + QByteArray::number(at(3) - at(1)) + " re f";
+    return rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>",
+                     "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
 QByteArray makePageTreePdf(const QByteArray &kids, int count)
 {
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",

@@ -21,6 +21,9 @@ QByteArray makePdfPages(const QList<QSizeF> &sizes);
 // A PDF of the given objects (numbered from 1, the first the catalogue)
 // with a correct cross-reference table, for page trees no writer makes.
 QByteArray rawPdfOf(const QList<QByteArray> &objects);
+// One page of the given /MediaBox ("x0 y0 x1 y1", as written), filled blue
+// edge to edge.
+QByteArray makeFilledPagePdf(const QByteArray &mediaBox);
 // Three pages, 201, 202 and 203 pt wide (objects 4, 6 and 8, a font object
 // 3), listed by a root whose /Kids and /Count are given.
 QByteArray makePageTreePdf(const QByteArray &kids, int count);

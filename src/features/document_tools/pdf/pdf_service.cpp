@@ -17,6 +17,7 @@
 #include <QtPdf/QPdfDocument>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,16 @@ std::optional<QByteArray> encodeOnWhite(QImage page)
     return png;
 }
 
+// qpdf's documents are gone once they have answered, but glibc keeps their
+// pages (hundreds of MiB for a long manual) for reuse while the pages
+// render: hand them back.
+void handBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 std::pair<double, double> pdfImagePageSizePoints(PdfImagePageSize size)
@@ -60,6 +71,19 @@ std::pair<double, double> pdfImagePageSizePoints(PdfImagePageSize size)
         return {419.5276, 595.2756};
     }
     return {595.2756, 841.8898};
+}
+
+std::optional<QSize> pdfPageImageSize(QSizeF points, QSize box)
+{
+    if (!(points.width() > 0 && points.height() > 0) || box.width() <= 0 || box.height() <= 0)
+        return std::nullopt;
+    const double scale = std::min(box.width() / points.width(), box.height() / points.height());
+    // Rounding stays inside the box; the floor of one pixel keeps a page
+    // thinner than a pixel at this scale.
+    const auto side = [scale](double length, int bound) {
+        return int(std::clamp<double>(std::round(length * scale), 1, bound));
+    };
+    return QSize(side(points.width(), box.width()), side(points.height(), box.height()));
 }
 
 PdfService::PdfService(const OutputFolderMaker &folders)
@@ -118,6 +142,7 @@ PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, OpenedFile
 {
     const auto failed = [&path](PdfFailureKind kind) { return PdfRenderOpening{.failure = PdfFailure{kind, path}}; };
     const PdfPageTreeCount listed = pdfPageTreeLeafCount(file, path);
+    handBackFreedMemory();
     if (listed.locked) {
         kLog.w(QStringLiteral("PDF 受密码保护，不渲染页面"));
         return failed(PdfFailureKind::passwordProtected);
@@ -149,6 +174,7 @@ PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, OpenedFile
     // damaged tree otherwise than the engine: it renders qpdf's rewrite, a
     // plain tree of the engine's pages, which the document keeps.
     const std::optional<QByteArray> rewritten = pdfRewrittenByQpdf(file, path);
+    handBackFreedMemory();
     if (!rewritten)
         return failed(PdfFailureKind::damaged);
     auto *buffer = new QBuffer(&document);
@@ -166,7 +192,7 @@ PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, OpenedFile
     return {.pages = std::min(document.pageCount(), pages)};
 }
 
-std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, int width)
+std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, QSize box)
 {
     const int count = document.pageCount();
     if (pageNumber < 1 || pageNumber > count) {
@@ -175,17 +201,18 @@ std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pag
     }
     try {
         const QSizeF points = document.pagePointSize(pageNumber - 1);
-        if (points.width() <= 0 || width <= 0)
+        const std::optional<QSize> size = pdfPageImageSize(points, box);
+        if (!size)
             return std::nullopt;
-        // In 64 bits: a page far taller than wide overflows an int here.
-        const qint64 height = std::max<qint64>(1, std::llround(points.height() * width / points.width()));
+        // The box is the caller's: one larger than the process may hold is refused.
         try {
-            RasterLimits::checkPixels(width, height);
+            RasterLimits::checkPixels(size->width(), size->height());
         } catch (const RasterBudgetError &) {
-            kLog.w(QStringLiteral("页面 %1 过大，无法渲染: %2x%3").arg(pageNumber).arg(width).arg(height));
+            kLog.w(
+                QStringLiteral("页面 %1 过大，无法渲染: %2x%3").arg(pageNumber).arg(size->width()).arg(size->height()));
             return std::nullopt;
         }
-        QImage image = document.render(pageNumber - 1, QSize(width, int(height)));
+        QImage image = document.render(pageNumber - 1, *size);
         if (image.isNull())
             return std::nullopt;
         return encodeOnWhite(std::move(image));
@@ -198,8 +225,8 @@ std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pag
 QCoro::Task<PdfRenderResult> PdfService::renderAllPages(PdfRenderRequest request, CancelToken cancel, Progress progress)
 {
     const QString inputPath = request.inputPath;
-    const int width = request.width;
-    kLog.d(QStringLiteral("renderAllPages: %1, width=%2").arg(inputPath).arg(width));
+    const QSize box = request.box;
+    kLog.d(QStringLiteral("renderAllPages: %1, box=%2x%3").arg(inputPath).arg(box.width()).arg(box.height()));
     // Progress crosses to the event loop as values; the renderer stays on its worker.
     auto notify = [progress](int page, int total) {
         if (!progress)
@@ -207,7 +234,7 @@ QCoro::Task<PdfRenderResult> PdfService::renderAllPages(PdfRenderRequest request
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [progress, page, total] { progress(page, total); }, Qt::QueuedConnection);
     };
-    auto rendering = runInBackground([inputPath, width, notify, cancel] {
+    auto rendering = runInBackground([inputPath, box, notify, cancel] {
         PdfRenderResult result;
         // An error keeps the entries made so far: entry i stays page i + 1's.
         try {
@@ -224,7 +251,7 @@ QCoro::Task<PdfRenderResult> PdfService::renderAllPages(PdfRenderRequest request
             for (int page = 1; page <= count; ++page) {
                 if (cancel.isCancelled())
                     break;
-                auto png = renderPage(document, page, width);
+                auto png = renderPage(document, page, box);
                 images += png ? 1 : 0;
                 result.pages.append(std::move(png));
                 notify(page, count);

@@ -2,6 +2,11 @@
 
 #include "features/document_tools/pdf/pdf_work.h"
 
+#include <QtCore/QSize>
+#include <QtCore/QSizeF>
+
+#include <optional>
+
 class QPdfDocument;
 
 enum class PdfImagePageSize {
@@ -22,11 +27,17 @@ struct PdfImagesToPdfRequest
     bool fitToPage = true;
 };
 
+// The box a thumbnail fits in: the page scaled to fit, its aspect kept, at
+// least one pixel on its short side. An ordinary page's thumbnail is the
+// box's width wide; a page more than four times as tall as wide is as tall
+// as the box.
+inline constexpr QSize kPdfThumbnailBox{150, 600};
+
 struct PdfRenderRequest
 {
     QString inputPath;
-    // Pixels of each page image.
-    int width = 150;
+    // The box each page image fits in.
+    QSize box = kPdfThumbnailBox;
 };
 
 // The page images of a rendering, and why it gave none.
@@ -109,8 +120,8 @@ public:
     // The same over a file already opened: every reader (the tree walk, Qt
     // Pdf, qpdf's rewrite) reads that descriptor, never the name.
     static PdfRenderOpening openForRendering(QPdfDocument &document, OpenedFile file, const QString &path);
-    // PNG of one page (1-based) on white, `width` pixels wide; blocking.
-    static std::optional<QByteArray> renderPage(QPdfDocument &document, int pageNumber, int width);
+    // PNG of one page (1-based) on white, fitted to box (pdfPageImageSize); blocking.
+    static std::optional<QByteArray> renderPage(QPdfDocument &document, int pageNumber, QSize box);
 
 private:
     const OutputFolderMaker &m_folders;
@@ -118,3 +129,7 @@ private:
 
 // The page size in points, portrait.
 std::pair<double, double> pdfImagePageSizePoints(PdfImagePageSize size);
+
+// The pixels of a page of `points` fitted to box: scaled to fit, its aspect
+// kept, each side at least one pixel; nothing for a page or box without area.
+std::optional<QSize> pdfPageImageSize(QSizeF points, QSize box);

@@ -2,6 +2,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "features/document_tools/domain/page_ranges.h"
+#include "features/document_tools/pdf/pdf_service.h"
 #include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void stopsTheRenderingNobodyWaitsFor_data();
     void stopsTheRenderingNobodyWaitsFor();
     void showsAndExtractsThePagesEveryToolReads();
+    void showsATallPageAsAStripInItsTile_data();
+    void showsATallPageAsAStripInItsTile();
 
 private:
     FakePlatform m_platform;
@@ -565,6 +568,35 @@ void TestPdfExtractPage::showsAndExtractsThePagesEveryToolReads()
              QStringLiteral("Extracted 1 page to picked.pdf. Note: The page tree of \"mixed.pdf\" lists 2 entries "
                             "that are not pages; they were left out"));
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::warning);
+}
+
+void TestPdfExtractPage::showsATallPageAsAStripInItsTile_data()
+{
+    QTest::addColumn<QByteArray>("mediaBox");
+    QTest::newRow("4 by 20,000 pt") << QByteArray("0 0 4 20000");
+    QTest::newRow("corners swapped") << QByteArray("5 0 1 20000");
+}
+
+// A page 4 pt wide and 20,000 pt tall: its thumbnail fits the thumbnail box,
+// a strip one pixel wide and as tall as the box, and its tile shows it,
+// blue as the page is.
+void TestPdfExtractPage::showsATallPageAsAStripInItsTile()
+{
+    QFETCH(QByteArray, mediaBox);
+    QTemporaryDir dir;
+    const QString tall = PageTestSupport::writeFile(dir, QStringLiteral("tall_page.pdf"), makeFilledPagePdf(mediaBox));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
+    PdfExtractPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    QVERIFY(PdfPageTests::loadAndRender(page, tall));
+    QCOMPARE(page.thumbnails().size(), 1);
+    QVERIFY(page.thumbnails()[0]);
+    QCOMPARE(QImage::fromData(*page.thumbnails()[0], "PNG").size(), QSize(1, kPdfThumbnailBox.height()));
+    auto *grid = page.findChild<PdfPageGridView *>();
+    QTRY_COMPARE(grid->pageModel()->decodedCount(), 1);
+    const QPoint middle = grid->tileRect(1).center();
+    QTRY_COMPARE(grid->viewport()->grab().toImage().pixelColor(middle), QColor(Qt::blue));
 }
 
 APP_TEST(TestPdfExtractPage)

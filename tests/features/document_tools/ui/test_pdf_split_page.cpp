@@ -68,6 +68,18 @@ int shownThumbnails(QWidget *page)
     return shown;
 }
 
+// A 150 x 200 thumbnail, dark cyan all over, as PNG.
+QByteArray darkCyanThumbnail()
+{
+    QImage picture(150, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 QString shownOutputFolder(QWidget *page)
 {
     return page->findChild<OutputFolderSelector *>()->folderLabel();
@@ -124,6 +136,7 @@ private Q_SLOTS:
     void controlsShowTheirFocus();
     void outputFolderFromTheKeyboard();
     void gridDecodesOnlyVisibleTiles();
+    void gridDecodesNewThumbnailsAfterItsPaint();
     void gridShowsItsKeyboardTile_data();
     void gridShowsItsKeyboardTile();
     void lateAnswersOfEarlierLoadDropped();
@@ -656,12 +669,8 @@ void TestPdfSplitPage::outputFolderFromTheKeyboard()
 
 void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()
 {
-    QImage picture(150, 200, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(picture.save(&buffer, "PNG"));
+    const QByteArray png = darkCyanThumbnail();
+    QVERIFY(!png.isEmpty());
     QList<std::optional<QByteArray>> thumbnails(1000, png);
     thumbnails[1] = std::nullopt;
     PdfPageGridView grid(AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()), Qt::blue);
@@ -681,6 +690,31 @@ void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()
     QTRY_VERIFY(!grid.tileRect(1000).isEmpty() && grid.viewport()->rect().intersects(grid.tileRect(1000)));
     QTRY_VERIFY(grid.pageModel()->decodedCount() > 30);
     QVERIFY(grid.pageModel()->decodedCount() <= 60);
+}
+
+// A paint decodes nothing: a screen of new thumbnails is drawn as still
+// coming, then decoded in steps on the event loop and drawn as they are.
+void TestPdfSplitPage::gridDecodesNewThumbnailsAfterItsPaint()
+{
+    const QByteArray png = darkCyanThumbnail();
+    QVERIFY(!png.isEmpty());
+    PdfPageGridView grid(AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()), Qt::blue);
+    PdfPageGridModel *model = grid.pageModel();
+    model->setPageCount(200);
+    grid.resize(800, 600);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    model->setThumbnails(QList<std::optional<QByteArray>>(200, png));
+    grid.viewport()->repaint();
+    QCOMPARE(model->decodedCount(), 0);
+    QVERIFY(model->isWaiting(1));
+    QTRY_VERIFY(!model->isWaiting(1));
+    QTRY_VERIFY(model->decodedCount() > 6);
+    const QPoint middle = grid.tileRect(1).center();
+    QTRY_COMPARE(grid.viewport()->grab().toImage().pixelColor(middle), QColor(Qt::darkCyan));
+    // Pages out of view wait for nothing.
+    QVERIFY(!model->isWaiting(200));
+    QVERIFY(model->decodedCount() <= 30);
 }
 
 void TestPdfSplitPage::gridShowsItsKeyboardTile_data()

@@ -6,6 +6,7 @@
 #include "core/widgets/focus/tile_focus_ring.h"
 #include "core/widgets/icons/app_icons.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -20,13 +21,22 @@ namespace {
 
 // Decoded tiles kept at once, in KiB: about two hundred 150 px pages.
 constexpr int kDecodedBudgetKiB = 24 * 1024;
+// How long one decoding step may run: with the paint of what it decoded it
+// stays well inside a frame.
+constexpr qint64 kDecodeStepNs = 5'000'000;
+// Pages waiting at most: a few screens; older ones scrolled out of view.
+constexpr qsizetype kMaxWaiting = 128;
 
 } // namespace
 
 PdfPageGridModel::PdfPageGridModel(QObject *parent)
     : QAbstractListModel(parent)
+    , m_step(new QTimer(this))
 {
     m_decoded.setMaxCost(kDecodedBudgetKiB);
+    m_step->setSingleShot(true);
+    m_step->setInterval(0);
+    connect(m_step, &QTimer::timeout, this, &PdfPageGridModel::decodeStep);
 }
 
 PdfPageGridModel::~PdfPageGridModel() = default;
@@ -38,7 +48,16 @@ void PdfPageGridModel::setPageCount(int count)
         return;
     beginResetModel();
     m_pageCount = count;
+    m_waiting.clear();
     endResetModel();
+}
+
+void PdfPageGridModel::forgetDecoded()
+{
+    m_decoded.clear();
+    m_waiting.clear();
+    m_undecodable.clear();
+    m_step->stop();
 }
 
 void PdfPageGridModel::setThumbnails(QList<std::optional<QByteArray>> thumbnails)
@@ -47,7 +66,7 @@ void PdfPageGridModel::setThumbnails(QList<std::optional<QByteArray>> thumbnails
     if (thumbnails.size() == m_thumbnails.size() && thumbnails.constData() == m_thumbnails.constData())
         return;
     m_thumbnails = std::move(thumbnails);
-    m_decoded.clear();
+    forgetDecoded();
     if (m_pageCount > 0)
         Q_EMIT dataChanged(index(0), index(m_pageCount - 1));
 }
@@ -83,14 +102,55 @@ QImage PdfPageGridModel::image(int page) const
         return {};
     if (const QImage *cached = m_decoded.object(page))
         return *cached;
+    if (m_undecodable.count(page) > 0)
+        return {};
     auto *decoded = new QImage(QImage::fromData(*m_thumbnails.at(row), "PNG"));
     if (decoded->isNull()) {
         delete decoded;
+        m_undecodable.insert(page);
         return {};
     }
     const QImage copy = *decoded;
     m_decoded.insert(page, decoded, std::max<int>(1, int(decoded->sizeInBytes() / 1024)));
     return copy;
+}
+
+QImage PdfPageGridModel::shownImage(int page) const
+{
+    if (const QImage *cached = m_decoded.object(page))
+        return *cached;
+    const int row = page - 1;
+    if (row < 0 || row >= m_thumbnails.size() || !m_thumbnails.at(row) || m_undecodable.count(page) > 0)
+        return {};
+    // A page painted again moves behind the others: it is still in view.
+    m_waiting.removeOne(page);
+    m_waiting.append(page);
+    if (m_waiting.size() > kMaxWaiting)
+        m_waiting.removeFirst();
+    if (!m_step->isActive())
+        m_step->start();
+    return {};
+}
+
+bool PdfPageGridModel::isWaiting(int page) const
+{
+    return m_waiting.contains(page);
+}
+
+void PdfPageGridModel::decodeStep()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_waiting.isEmpty() && clock.nsecsElapsed() < kDecodeStepNs) {
+        const int page = m_waiting.takeFirst();
+        // Drawn anew: with its picture, or as a page without one.
+        image(page);
+        const QModelIndex at = index(page - 1);
+        if (at.isValid())
+            Q_EMIT dataChanged(at, at, {HasImageRole});
+    }
+    if (!m_waiting.isEmpty())
+        m_step->start();
 }
 
 int PdfPageGridModel::rowCount(const QModelIndex &parent) const
@@ -162,7 +222,7 @@ void PdfPageTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     painter->save();
     painter->setClipPath(shape);
-    const QImage picture = model ? model->image(page) : QImage();
+    const QImage picture = model ? model->shownImage(page) : QImage();
     if (!picture.isNull()) {
         // Cover: scale to fill the tile and cut what stands over.
         const double scale = std::max(tile.width() / picture.width(), tile.height() / picture.height());
@@ -170,7 +230,7 @@ void PdfPageTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         const QRectF target(tile.center().x() - drawn.width() / 2, tile.center().y() - drawn.height() / 2,
                             drawn.width(), drawn.height());
         painter->drawImage(target, picture);
-    } else if (index.data(PdfPageGridModel::LoadingRole).toBool()) {
+    } else if (index.data(PdfPageGridModel::LoadingRole).toBool() || (model && model->isWaiting(page))) {
         painter->setPen(QPen(m_accent, 2, Qt::SolidLine, Qt::RoundCap));
         const QRectF ring(tile.center().x() - 8, tile.center().y() - 14, 16, 16);
         painter->drawArc(ring, -m_angle * 16, 270 * 16);

@@ -15,8 +15,11 @@
 class QTimer;
 
 // The pages of one PDF as grid rows. Thumbnails stay PNG bytes; a tile's
-// image is decoded only when it is painted, and only a bounded number of
-// decoded tiles is kept, so a file of a thousand pages stays light.
+// image is decoded only once it is painted, and only a bounded number of
+// decoded tiles is kept, so a file of a thousand pages stays light. A paint
+// decodes nothing: the tiles it asks for are decoded in steps on the event
+// loop, each a few milliseconds long, so a screen of new thumbnails never
+// holds the window for a frame.
 class PdfPageGridModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -38,8 +41,13 @@ public:
     void setSelectedPages(std::optional<std::set<int>> pages);
     bool isSelected(int page) const;
 
-    // The decoded picture of a page (1-based); null without one.
+    // The decoded picture of a page (1-based), decoded now if need be; null
+    // without one.
     QImage image(int page) const;
+    // What a tile draws now: the decoded picture, or null while the page
+    // waits for a decoding step (isWaiting) or has none.
+    QImage shownImage(int page) const;
+    bool isWaiting(int page) const;
     int decodedCount() const { return int(m_decoded.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -49,11 +57,19 @@ Q_SIGNALS:
     void loadingChanged();
 
 private:
+    void decodeStep();
+    void forgetDecoded();
+
     int m_pageCount = 0;
     QList<std::optional<QByteArray>> m_thumbnails;
     bool m_loading = false;
     std::optional<std::set<int>> m_selected;
     mutable QCache<int, QImage> m_decoded;
+    // Pages painted without their picture, the latest paint's last.
+    mutable QList<int> m_waiting;
+    // Thumbnails that do not decode: drawn as pages without one.
+    mutable std::set<int> m_undecodable;
+    QTimer *m_step = nullptr;
 };
 
 // Paints one tile: the thumbnail (cover), a spinner while loading or a

@@ -10,12 +10,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 
-namespace {
-
-constexpr int kThumbnailWidth = 150;
-
-} // namespace
-
 void reportWhenPdfFactsFail(ProviderContainer &container, PdfDocumentOperations &service, const PdfResult &info)
 {
     if (info.success())
@@ -91,7 +85,7 @@ QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard:
         Q_EMIT self->progressChanged();
     };
     // A failed rendering leaves the tiles after it with their document icon.
-    auto rendering = service->renderAllPages({.inputPath = path, .width = kThumbnailWidth}, cancel, progress);
+    auto rendering = service->renderAllPages({.inputPath = path, .box = kPdfThumbnailBox}, cancel, progress);
     const PdfRenderResult images = co_await rendering;
     if (!self || !ticket.isCurrent())
         co_return;
