@@ -12,6 +12,7 @@
 #include "core/update/client_update_service.h"
 #include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/focus/combo_box_names.h"
+#include "core/widgets/focus/editor_tab_keys.h"
 #include "core/widgets/focus/focus_return.h"
 #include "core/widgets/focus/pressable.h"
 #include "core/widgets/focus/scroll_to_focus.h"
@@ -112,6 +113,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     ToolTipNames::install(QCoreApplication::instance());
     ComboBoxNames::install();
     ButtonPressKeys::install(QCoreApplication::instance());
+    EditorTabKeys::install(QCoreApplication::instance());
     returnFocusToReenabledControls();
     ScrollToFocus::install(QCoreApplication::instance());
     auto *layout = new QVBoxLayout(this);
