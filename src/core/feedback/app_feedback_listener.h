@@ -52,6 +52,10 @@ public:
     // page, a tool page's run button and result): while it shows where the
     // bar would be, the bar sits above it, and it moves when the control does.
     static void keepClearOfNotices(QWidget *control);
+    // Marks an area whose texts a bar must never cover (a settings row: its
+    // title and description), where the rest of it may lie under a bar: the
+    // bar sits above every text of such an area it would meet.
+    static void keepTextClearOfNotices(QWidget *area);
 
 public Q_SLOTS:
     // The router's location (path and query) after each navigation.
