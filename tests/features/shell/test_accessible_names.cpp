@@ -228,7 +228,15 @@ void TestAccessibleNames::everyFocusableControlIsNamed()
     QFETCH(QString, language);
     ShellHarness harness(QSize(1280, 800), false, {}, language);
     QStringList found;
-    const int toolPages = walkEveryPage(harness, unnamedControls, found);
+    // What Tab reaches, and what a reader lists in the accessible tree.
+    const int toolPages = walkEveryPage(
+        harness,
+        [](QWidget *root) {
+            QStringList unreadable = unnamedControls(root);
+            listUnreadableParts(QAccessible::queryAccessibleInterface(root), QString(), unreadable);
+            return unreadable;
+        },
+        found);
     QVERIFY2(toolPages >= 20, qPrintable(QString::number(toolPages)));
     listFound(found);
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed or roleless controls").arg(found.size())));
