@@ -74,7 +74,7 @@ private:
         for (QObject *up = m_control->parent(); up; up = up->parent()) {
             if (auto *listener = qobject_cast<AppFeedbackListener *>(up)) {
                 if (listener->currentSnackBar())
-                    QMetaObject::invokeMethod(listener, &AppFeedbackListener::placeCurrentBar, Qt::QueuedConnection);
+                    listener->placeCurrentBarLater();
                 return;
             }
         }
@@ -354,4 +354,19 @@ void AppFeedbackListener::placeBar()
 void AppFeedbackListener::placeCurrentBar()
 {
     placeBar();
+}
+
+void AppFeedbackListener::placeCurrentBarLater()
+{
+    // Every row of a scrolled list reports the move: the bar is placed once.
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_placeQueued = false;
+            placeBar();
+        },
+        Qt::QueuedConnection);
 }
