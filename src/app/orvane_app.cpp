@@ -12,6 +12,7 @@
 #include "core/update/client_update_service.h"
 #include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/focus/combo_box_names.h"
+#include "core/widgets/focus/editor_tab_keys.h"
 #include "core/widgets/focus/focus_return.h"
 #include "core/widgets/focus/focused_items.h"
 #include "core/widgets/focus/pressable.h"
@@ -114,6 +115,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     ComboBoxNames::install();
     FocusedItems::install();
     ButtonPressKeys::install(QCoreApplication::instance());
+    EditorTabKeys::install(QCoreApplication::instance());
     returnFocusToReenabledControls();
     ScrollToFocus::install(QCoreApplication::instance());
     auto *layout = new QVBoxLayout(this);

@@ -200,6 +200,8 @@ private Q_SLOTS:
     void imageCompress();
     void qrCodeRoundTrip();
     void markdownAsksBeforeLeaving();
+    void markdownEditorLeavesByCtrlTab();
+    void signInDialogReadsWithItsName();
     void settingsFollowAtOnce();
     void assistantGivesMessageBack();
     void keyboardReachesEveryTool_data();
@@ -662,6 +664,63 @@ void TestJourneys::markdownAsksBeforeLeaving()
     NEED(question, *program, Journey::nameContains(QStringLiteral("未保存的更改")),
          QStringLiteral("leaving with an unsaved edit asks nothing"));
     report("Markdown editor", watch);
+}
+
+// The editor keeps Tab for typing a tab; Ctrl+Tab and Ctrl+Shift+Tab move on
+// to the preview and back, in the window as a keyboard user has it.
+void TestJourneys::markdownEditorLeavesByCtrlTab()
+{
+    const Stopwatch watch;
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("markdown-keys"));
+    QVERIFY(program);
+    openDocumentTool(*program, QStringLiteral("Markdown 编辑器"));
+    const QString editorName = QStringLiteral("编辑器");
+    NEED(editor, *program, Journey::named(editorName, ATSPI_ROLE_TEXT), QStringLiteral("no editor"));
+    DO(*program, program->click(*editor), QStringLiteral("cannot focus the editor"));
+    const auto focusedName = [&program] {
+        const std::optional<Node> focus = program->focused(0);
+        return focus ? focus->name() : QString();
+    };
+    // Bounded in time: each look at the focus walks the tree.
+    const auto focusMovesTo = [&](const QString &name) {
+        return QTest::qWaitFor([&] { return focusedName() == name; }, kWait);
+    };
+    DO(*program, focusMovesTo(editorName), QStringLiteral("the editor takes no focus"));
+    DO(*program, program->key(QStringLiteral("Tab")), QStringLiteral("cannot press Tab"));
+    DO(*program, QTest::qWaitFor([&] { return editor->text().contains(QLatin1Char('\t')); }, kWait),
+       QStringLiteral("Tab typed no tab"));
+    QCOMPARE(focusedName(), editorName);
+    DO(*program, program->key(QStringLiteral("ctrl+Tab")), QStringLiteral("cannot press Ctrl+Tab"));
+    DO(*program, focusMovesTo(QStringLiteral("预览")), QStringLiteral("Ctrl+Tab left the focus on ") + focusedName());
+    DO(*program, program->key(QStringLiteral("ctrl+shift+Tab")), QStringLiteral("cannot press Ctrl+Shift+Tab"));
+    DO(*program, focusMovesTo(editorName), QStringLiteral("Ctrl+Shift+Tab left the focus on ") + focusedName());
+    report("Markdown editor by keys", watch);
+}
+
+// A reader announces the sign-in dialog by its title and lists its buttons,
+// each by name: the fields' icons that do nothing are no buttons.
+void TestJourneys::signInDialogReadsWithItsName()
+{
+    const Stopwatch watch;
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("sign-in"));
+    QVERIFY(program);
+    NEED(menu, *program, Journey::nameContains(QStringLiteral("的用户菜单")), QStringLiteral("no user menu"));
+    DO(*program, program->click(*menu), QStringLiteral("cannot open the user menu"));
+    // A popup menu is not in the accessible tree: its last item is chosen by keys.
+    QTest::qWait(500);
+    DO(*program, program->key(QStringLiteral("Up")) && program->key(QStringLiteral("Return")),
+       QStringLiteral("cannot choose sign-in"));
+    NEED(dialog, *program, Journey::named(QStringLiteral("登录"), ATSPI_ROLE_DIALOG),
+         QStringLiteral("no dialog named 登录"));
+    NEED(email, *program, Journey::named(QStringLiteral("邮箱"), ATSPI_ROLE_TEXT), QStringLiteral("no e-mail field"));
+    QStringList nameless;
+    for (const Node &button : program->findAll(*dialog, withRole(ATSPI_ROLE_PUSH_BUTTON))) {
+        if (button.name().trimmed().isEmpty())
+            nameless << button.parent().name();
+    }
+    QVERIFY2(nameless.isEmpty(), qPrintable(failure(*program, QStringLiteral("nameless buttons in: ")
+                                                                  + nameless.join(QStringLiteral(", ")))));
+    report("sign-in dialog", watch);
 }
 
 void TestJourneys::settingsFollowAtOnce()

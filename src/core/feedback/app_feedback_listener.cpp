@@ -8,13 +8,19 @@
 #include "core/log/log.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
 
+#include <QtGui/QTextDocumentFragment>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
 
 const char *const kKeepClearProperty = "keepClearOfNotices";
+const char *const kKeepTextClearProperty = "keepTextClearOfNotices";
 // Between a bar and the control it keeps clear of.
 constexpr int kKeepClearGap = 8;
+// Between a bar and a text it keeps beside.
+constexpr int kBesideTextGap = 16;
 // The narrowest the content beside a side panel may leave a bar.
 constexpr int kMinimumBesideWidth = 360;
 
@@ -69,7 +75,7 @@ private:
         for (QObject *up = m_control->parent(); up; up = up->parent()) {
             if (auto *listener = qobject_cast<AppFeedbackListener *>(up)) {
                 if (listener->currentSnackBar())
-                    QMetaObject::invokeMethod(listener, &AppFeedbackListener::placeCurrentBar, Qt::QueuedConnection);
+                    listener->placeCurrentBarLater();
                 return;
             }
         }
@@ -79,14 +85,47 @@ private:
     QList<QPointer<QWidget>> m_ancestors;
 };
 
-// The part of control that shows inside host: cut by every widget between
-// them (a scroll area's viewport hides what is scrolled away).
-QRect keepClearArea(const QWidget *control, const QWidget *host)
+// The part of `part` (in control's coordinates) that shows inside host: cut
+// by every widget between them (a scroll area's viewport hides what is
+// scrolled away).
+QRect keepClearArea(const QWidget *control, const QRect &part, const QWidget *host)
 {
-    QRect area(control->mapTo(host, QPoint()), control->size());
+    QRect area = part.translated(control->mapTo(host, QPoint()));
     for (const QWidget *up = control->parentWidget(); up && up != host; up = up->parentWidget())
         area &= QRect(up->mapTo(host, QPoint()), up->size());
     return area & host->rect();
+}
+
+QRect keepClearArea(const QWidget *control, const QWidget *host)
+{
+    return keepClearArea(control, control->rect(), host);
+}
+
+// Where a label draws its text, in its own coordinates: the lines as they
+// wrap and align, not the width the layout stretched the label to.
+QRect drawnTextRect(const QLabel *label)
+{
+    const QString text = Qt::mightBeRichText(label->text())
+                             ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                             : label->text();
+    const QRect contents = label->contentsRect();
+    const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))
+                      | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return label->fontMetrics().boundingRect(contents, flags, text) & contents;
+}
+
+// The texts the labels of `area` show inside host.
+QList<QRect> keepClearTexts(const QWidget *area, const QWidget *host)
+{
+    QList<QRect> texts;
+    for (const QLabel *label : area->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().trimmed().isEmpty())
+            continue;
+        const QRect text = keepClearArea(label, drawnTextRect(label), host);
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts;
 }
 
 // A tool page's side panel holds its controls from top to bottom, where no
@@ -113,6 +152,14 @@ void AppFeedbackListener::keepClearOfNotices(QWidget *control)
         return;
     control->setProperty(kKeepClearProperty, true);
     new KeepClearWatch(control);
+}
+
+void AppFeedbackListener::keepTextClearOfNotices(QWidget *area)
+{
+    if (!area || area->property(kKeepTextClearProperty).toBool())
+        return;
+    area->setProperty(kKeepTextClearProperty, true);
+    new KeepClearWatch(area);
 }
 
 AppFeedbackListener::AppFeedbackListener(ProviderContainer &container, QWidget *child, QWidget *parent,
@@ -253,32 +300,75 @@ void AppFeedbackListener::placeBar()
     const int right =
         besideSidePanels(this, left, std::max(0, (window->width() - static_cast<int>(m.right())) - origin.x()));
     const int barWidth = std::max(0, std::min(right, width()) - left);
-    const int barHeight = m_bar->hasHeightForWidth() ? m_bar->heightForWidth(barWidth) : m_bar->sizeHint().height();
-    QList<QRect> clear;
+    const auto heightFor = [this](int width) {
+        return m_bar->hasHeightForWidth() ? m_bar->heightForWidth(width) : m_bar->sizeHint().height();
+    };
+    QList<QRect> controls;
+    QList<QRect> texts;
     for (const QWidget *control : findChildren<QWidget *>()) {
-        if (!control->property(kKeepClearProperty).toBool() || !control->isVisible())
+        if (!control->isVisible())
             continue;
-        const QRect area = keepClearArea(control, this);
-        if (!area.isEmpty() && area.left() < left + barWidth && area.right() >= left)
-            clear << area;
+        if (control->property(kKeepClearProperty).toBool())
+            controls << keepClearArea(control, this);
+        if (control->property(kKeepTextClearProperty).toBool())
+            texts << keepClearTexts(control, this);
     }
-    // Up above every kept-clear control the bar would meet, until it meets none.
+    const auto meets = [](const QRect &area, const QRect &bar) {
+        return !area.isEmpty() && area.top() < bar.bottom() + 1 + kKeepClearGap && area.bottom() >= bar.top()
+               && area.left() <= bar.right() && area.right() >= bar.left();
+    };
+    // From the foot up: beside the texts the bar would meet where that leaves
+    // it room, else above them, and above every kept-clear control it would meet.
     int bottom = height() - static_cast<int>(m.bottom());
-    for (bool moved = true; moved && bottom - barHeight > 0;) {
-        moved = false;
-        const int top = bottom - barHeight;
-        for (const QRect &area : std::as_const(clear)) {
-            if (area.top() < bottom + kKeepClearGap && area.bottom() >= top) {
-                bottom = area.top() - kKeepClearGap;
-                moved = true;
+    QRect place;
+    for (int round = 0; round < 256; ++round) {
+        place = QRect(left, bottom - heightFor(barWidth), barWidth, heightFor(barWidth));
+        // A narrower bar may need more lines: its height settles in a few steps.
+        for (int step = 0; step < 3; ++step) {
+            const QRect full(left, bottom - place.height(), barWidth, place.height());
+            int edge = -1;
+            for (const QRect &text : std::as_const(texts)) {
+                if (meets(text, full))
+                    edge = std::max(edge, text.right() + 1 + kBesideTextGap);
+            }
+            const int narrowed = left + barWidth - edge;
+            if (edge < 0 || narrowed < kMinimumBesideWidth)
                 break;
+            place = QRect(edge, bottom - heightFor(narrowed), narrowed, heightFor(narrowed));
+        }
+        if (place.top() <= 0)
+            break;
+        const QRect *blocker = nullptr;
+        for (const QList<QRect> *areas : {&controls, &texts}) {
+            for (const QRect &area : *areas) {
+                if (!blocker && meets(area, place))
+                    blocker = &area;
             }
         }
+        if (!blocker)
+            break;
+        bottom = blocker->top() - kKeepClearGap;
     }
-    m_bar->setGeometry(left, std::max(0, bottom - barHeight), barWidth, barHeight);
+    place.moveTop(std::max(0, place.top()));
+    m_bar->setGeometry(place);
 }
 
 void AppFeedbackListener::placeCurrentBar()
 {
     placeBar();
+}
+
+void AppFeedbackListener::placeCurrentBarLater()
+{
+    // Every row of a scrolled list reports the move: the bar is placed once.
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_placeQueued = false;
+            placeBar();
+        },
+        Qt::QueuedConnection);
 }

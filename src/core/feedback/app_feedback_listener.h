@@ -52,12 +52,19 @@ public:
     // page, a tool page's run button and result): while it shows where the
     // bar would be, the bar sits above it, and it moves when the control does.
     static void keepClearOfNotices(QWidget *control);
+    // Marks an area whose texts a bar must never cover (a settings row: its
+    // title and description), where the rest of it may lie under a bar: the
+    // bar keeps beside the texts it would meet while it stays 360 wide, else
+    // it sits above them.
+    static void keepTextClearOfNotices(QWidget *area);
 
 public Q_SLOTS:
     // The router's location (path and query) after each navigation.
     void locationChanged(const QString &location);
     // Places the shown bar again, clear of every marked control.
     void placeCurrentBar();
+    // The same after the current pass of the event loop, once however often asked.
+    void placeCurrentBarLater();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -71,6 +78,7 @@ private:
     QPointer<QWidget> m_child;
     QString m_location;
     std::optional<int> m_waitingId;
+    bool m_placeQueued = false;
     double m_contentLeftInset = 0;
     QPointer<AppSnackBar> m_bar;
     std::unique_ptr<Timer> m_barTimer;

@@ -283,6 +283,49 @@ private Q_SLOTS:
         delete card;
     }
 
+    void theBarKeepsClearOfMarkedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("short: beside it") << QStringLiteral("日志设置") << true;
+        QTest::newRow("long: above it") << QStringLiteral("管理日志文件的记录和保留，以及它们存放的位置和大小上限")
+                                        << false;
+    }
+
+    // A row whose text, not its whole width, must stay readable: the bar
+    // sits beside the text where that leaves it room, else above it.
+    void theBarKeepsClearOfMarkedTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, beside);
+        // A row across the bar's place at the foot, its label stretched to the row's end.
+        auto *row = new QWidget(m_listener->child());
+        row->setGeometry(0, 800 - 100, 1280, 60);
+        auto *label = new QLabel(text, row);
+        label->setGeometry(340, 10, 900, 40);
+        QFont font = label->font();
+        font.setPixelSize(18);
+        label->setFont(font);
+        row->show();
+        AppFeedbackListener::keepTextClearOfNotices(row);
+        feedback().warning(QStringLiteral("当前版本不支持在线更新"));
+        nextFrame();
+        QVERIFY(bar());
+        const QRect drawn = label->fontMetrics()
+                                .boundingRect(label->rect(), int(label->alignment()), text)
+                                .translated(label->mapTo(m_window.get(), QPoint()));
+        QVERIFY(!bar()->geometry().intersects(drawn));
+        if (beside) {
+            QCOMPARE(bar()->geometry().bottom() + 1, 800 - 48);
+            QVERIFY(bar()->geometry().left() > drawn.right());
+            QVERIFY(bar()->geometry().width() >= 360);
+        } else {
+            QVERIFY(bar()->geometry().bottom() < drawn.top());
+            QCOMPARE(bar()->geometry().left(), 360);
+        }
+        delete row;
+    }
+
     void shortFormsPublishWithoutTitle()
     {
         bool retried = false;

@@ -3,8 +3,12 @@
 #include "support/app_test.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -110,6 +114,54 @@ private Q_SLOTS:
         narrow.resize(899, 600);
         QCOMPARE(ResponsiveDialog::contentWidthFor(&narrow), 560);
         QCOMPARE(ResponsiveDialog::contentWidthFor(&m_window), 640);
+    }
+
+    void dialogIsNamedByItsTitle_data()
+    {
+        QTest::addColumn<QString>("titledBy");
+        QTest::newRow("title") << QStringLiteral("title");
+        QTest::newRow("title widget") << QStringLiteral("title widget");
+        QTest::newRow("window title") << QStringLiteral("window title");
+        QTest::newRow("heading of the content") << QStringLiteral("content");
+    }
+
+    // A reader announces a dialog by its accessible name, which Qt takes
+    // from the window's title: every dialog has the title it shows.
+    void dialogIsNamedByItsTitle()
+    {
+        QFETCH(QString, titledBy);
+        QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(&m_window);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *icon = new QLabel(content);
+        icon->setPixmap(QPixmap(16, 16));
+        column->addWidget(icon);
+        column->addWidget(new QLabel(QStringLiteral("<b>导入文件</b>"), content));
+        column->addWidget(new QLabel(QStringLiteral("选择要导入的文件"), content));
+        QString expected = QStringLiteral("导入文件");
+        if (titledBy == QLatin1String("title")) {
+            dialog->setTitle(QStringLiteral("设置备注"));
+            expected = QStringLiteral("设置备注");
+        } else if (titledBy == QLatin1String("title widget")) {
+            auto *title = new QWidget;
+            auto *row = new QHBoxLayout(title);
+            row->addWidget(new QLabel(QStringLiteral(" 成员 "), title));
+            dialog->setTitleWidget(title);
+            expected = QStringLiteral("成员");
+        } else if (titledBy == QLatin1String("window title")) {
+            dialog->setWindowTitle(QStringLiteral("登录"));
+            expected = QStringLiteral("登录");
+        }
+        dialog->setContent(content);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->windowTitle(), expected);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(dialog.data());
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::Dialog);
+        QCOMPARE(face->text(QAccessible::Name), expected);
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
     }
 };
 

@@ -1,9 +1,13 @@
+#include "core/async/uncaught_error.h"
+#include "core/debug/keys/app.h"
 #include "core/debug/keys/core.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/debug/keys/settings.h"
 #include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "features/auth/ui/widgets/auth_login_dialog.h"
+#include "features/convert/ui/widgets/supported_formats_dialog.h"
 #include "features/settings/ui/widgets/settings_section_builder.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
@@ -13,6 +17,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
@@ -34,6 +39,8 @@ private Q_SLOTS:
     void settingsDropdownsAreNamedByTheirLabels();
     void catalogueSearchIconIsNamed_data();
     void catalogueSearchIconIsNamed();
+    void everyDialogIsNamedByItsTitle_data();
+    void everyDialogIsNamedByItsTitle();
 };
 
 namespace {
@@ -123,6 +130,90 @@ QStringList namesInChinese(QWidget *root)
     return chinese;
 }
 
+// What a reader cannot tell in the accessible tree of a dialog: a window
+// without a name, a push button without one (an icon that does nothing is no
+// button at all). Parts that do not show are not read.
+void listUnreadableParts(QAccessibleInterface *face, const QString &path, QStringList &found)
+{
+    if (!face || face->state().invisible)
+        return;
+    const QAccessible::Role role = face->role();
+    const QString name = face->text(QAccessible::Name).trimmed();
+    QString where = path;
+    if (QObject *object = face->object())
+        where += QLatin1Char('/') + QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(' ')
+                 + object->objectName();
+    if ((role == QAccessible::Window || role == QAccessible::Dialog) && name.isEmpty())
+        found << QStringLiteral("nameless window: ") + where;
+    if (role == QAccessible::Button && name.isEmpty())
+        found << QStringLiteral("nameless push button: ") + where;
+    for (int i = 0; i < face->childCount(); ++i)
+        listUnreadableParts(face->child(i), where, found);
+}
+
+// Opens a dialog over the window and gives it, or null.
+using DialogOpener = std::function<QWidget *(ShellHarness &)>;
+
+QWidget *shownDialog(QWidget *dialog)
+{
+    return dialog && QTest::qWaitFor([dialog] { return dialog->isVisible(); }) ? dialog : nullptr;
+}
+
+QWidget *openOnPage(ShellHarness &harness, const QString &path)
+{
+    harness.router().go(path);
+    return QTest::qWaitFor([&] { return harness.router().location().path == path; }) ? harness.router().currentPage()
+                                                                                     : nullptr;
+}
+
+const QList<std::pair<const char *, DialogOpener>> &dialogOpeners()
+{
+    static const QList<std::pair<const char *, DialogOpener>> openers{
+        {"sign-in",
+         [](ShellHarness &h) {
+             fireAndForget(showAuthLoginDialog(h.scope, h.app.get()));
+             return shownDialog(openAuthLoginDialog());
+         }},
+        {"about",
+         [](ShellHarness &h) -> QWidget * {
+             auto *about = h.app->findChild<QAction *>(MCPDebugKeys::menuAbout());
+             if (!about)
+                 return nullptr;
+             about->trigger();
+             return shownDialog(h.app->findChild<QMessageBox *>(MCPDebugKeys::aboutDialog()));
+         }},
+        {"unsaved changes",
+         [](ShellHarness &h) -> QWidget * {
+             QWidget *page = openOnPage(h, QStringLiteral("/document-tools"));
+             if (!page)
+                 return nullptr;
+             LeaveGuards::askDiscard(page, h.scope, {}, {});
+             return shownDialog(h.app->findChild<ResponsiveDialog *>());
+         }},
+        {"supported formats",
+         [](ShellHarness &h) -> QWidget * {
+             QWidget *page = openOnPage(h, QStringLiteral("/convert"));
+             return page ? shownDialog(showSupportedFormatsDialog(h.scope, page, {{QStringLiteral("PNG")}},
+                                                                  QStringLiteral("hint"), {QStringLiteral("image")}))
+                         : nullptr;
+         }},
+        {"confirmation",
+         [](ShellHarness &h) -> QWidget * {
+             QWidget *page = openOnPage(h, QStringLiteral("/settings"));
+             return page ? shownDialog(AppDialog::confirm(page, QStringLiteral("title"), QStringLiteral("message"),
+                                                          QStringLiteral("ok"), {}))
+                         : nullptr;
+         }},
+        {"information",
+         [](ShellHarness &h) -> QWidget * {
+             QWidget *page = openOnPage(h, QStringLiteral("/settings"));
+             return page ? shownDialog(AppDialog::info(page, QStringLiteral("title"), QStringLiteral("message")))
+                         : nullptr;
+         }},
+    };
+    return openers;
+}
+
 } // namespace
 
 void TestAccessibleNames::everyFocusableControlIsNamed_data()
@@ -137,7 +228,15 @@ void TestAccessibleNames::everyFocusableControlIsNamed()
     QFETCH(QString, language);
     ShellHarness harness(QSize(1280, 800), false, {}, language);
     QStringList found;
-    const int toolPages = walkEveryPage(harness, unnamedControls, found);
+    // What Tab reaches, and what a reader lists in the accessible tree.
+    const int toolPages = walkEveryPage(
+        harness,
+        [](QWidget *root) {
+            QStringList unreadable = unnamedControls(root);
+            listUnreadableParts(QAccessible::queryAccessibleInterface(root), QString(), unreadable);
+            return unreadable;
+        },
+        found);
     QVERIFY2(toolPages >= 20, qPrintable(QString::number(toolPages)));
     listFound(found);
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed or roleless controls").arg(found.size())));
@@ -278,6 +377,44 @@ void TestAccessibleNames::catalogueSearchIconIsNamed()
     search->clearFocus();
     icons.constFirst()->click();
     QVERIFY(search->hasFocus());
+}
+
+void TestAccessibleNames::everyDialogIsNamedByItsTitle_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("dialog");
+    for (const char *language : {"zh_CN", "en_US"}) {
+        for (const auto &[dialog, open] : dialogOpeners())
+            QTest::addRow("%s %s", dialog, language) << QString::fromLatin1(language) << QString::fromLatin1(dialog);
+    }
+}
+
+// A reader announces a dialog by its name and lists its buttons: each dialog
+// the program opens is named by its title, and none holds a nameless push
+// button, walked over Qt's accessible interfaces as a reader gets them.
+void TestAccessibleNames::everyDialogIsNamedByItsTitle()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, dialog);
+    ShellHarness harness(QSize(1280, 800), false, {}, language);
+    const auto opener = std::find_if(dialogOpeners().cbegin(), dialogOpeners().cend(),
+                                     [&](const auto &entry) { return dialog == QLatin1String(entry.first); });
+    QVERIFY(opener != dialogOpeners().cend());
+    QWidget *shown = opener->second(harness);
+    QVERIFY(shown);
+    QVERIFY(shown->isWindow());
+    QCOMPARE(accessibleNameOf(shown), shown->windowTitle().trimmed());
+    // A dialog that shows a title is named by it.
+    if (auto *title = shown->findChild<QLabel *>(MCPDebugKeys::dialogTitle()); title && title->isVisibleTo(shown))
+        QCOMPARE(accessibleNameOf(shown), title->text());
+    QStringList found;
+    listUnreadableParts(QAccessible::queryAccessibleInterface(shown), dialog, found);
+    listFound(found);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
+    // The title is the one the language gives: a start in English names nothing in Chinese.
+    if (language == QLatin1String("en_US"))
+        QVERIFY2(!Screens::hasHan(accessibleNameOf(shown)), qPrintable(accessibleNameOf(shown)));
+    static_cast<QDialog *>(shown)->reject();
 }
 
 #include "test_accessible_names.moc"

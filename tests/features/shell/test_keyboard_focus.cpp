@@ -2,7 +2,11 @@
 #include "core/debug/keys/convert.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/debug/keys/image_tools.h"
+#include "core/debug/keys/llm.h"
+#include "core/debug/keys/settings.h"
 #include "core/debug/keys/shell.h"
+#include "core/debug/keys/support.h"
+#include "core/debug/keys/translation.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -44,6 +48,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolButton>
 
 namespace tc = tessaramundelion::common;
@@ -73,6 +78,15 @@ QString focusNameOf(const QWidget *focus)
 {
     return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
                  : QStringLiteral("none");
+}
+
+// Goes to a route of the window and gives its page, once it shows there.
+QWidget *openRoute(FocusHarness &h, const QString &path)
+{
+    h.app->router().go(path);
+    if (!QTest::qWaitFor([&] { return h.app->router().location().path == path; }))
+        return nullptr;
+    return h.app->router().currentPage();
 }
 
 // Opens a tool page on its catalogue's stack (the image tools' unless the
@@ -223,6 +237,8 @@ private Q_SLOTS:
     void loadedPictureLeavesFocusOnAControl();
     void runLeavesOneFocusedObject_data();
     void runLeavesOneFocusedObject();
+    void ctrlTabLeavesEveryMultiLineEditor_data();
+    void ctrlTabLeavesEveryMultiLineEditor();
 };
 
 void TestKeyboardFocus::closedDialogGivesFocusBack_data()
@@ -644,9 +660,8 @@ void TestKeyboardFocus::toolPageTakesTheFocusFromItsCardAndGivesItBack()
     QFETCH(QString, catalogue);
     FocusHarness h;
     QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
-    h.app->router().go(catalogue);
-    QTRY_COMPARE(h.app->router().location().path, catalogue);
-    QWidget *page = h.app->router().currentPage();
+    QWidget *page = openRoute(h, catalogue);
+    QVERIFY(page);
     Navigator *navigator = Navigator::of(page);
     QVERIFY(navigator);
     QList<QPointer<QWidget>> cards;
@@ -858,6 +873,109 @@ void TestKeyboardFocus::runLeavesOneFocusedObject()
     const QString expected = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(focus->role()))
                              + QStringLiteral(": ") + focus->text(QAccessible::Name);
     QCOMPARE(Screens::focusedObjects(h.app.get()), QStringList{expected});
+}
+
+void TestKeyboardFocus::ctrlTabLeavesEveryMultiLineEditor_data()
+{
+    QTest::addColumn<QString>("route");
+    // A tool page of the route's catalogue, or a row of the route's page that opens one.
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("editor");
+    // What a plain Tab does there: types a tab, or moves on.
+    QTest::addColumn<bool>("tabTypes");
+    const QString documents = QStringLiteral("/document-tools");
+    const QString images = QStringLiteral("/image-tools");
+    const QString settings = QStringLiteral("/settings");
+    QTest::newRow("markdown editor") << documents << "md_editor" << QString() << MCPDebugKeys::markdownEditorInput()
+                                     << true;
+    QTest::newRow("markdown preview") << documents << "md_editor" << QString() << MCPDebugKeys::markdownPreview()
+                                      << false;
+    QTest::newRow("text diff left") << documents << "text_diff" << QString() << MCPDebugKeys::textDiffLeftInput()
+                                    << false;
+    QTest::newRow("text diff right") << documents << "text_diff" << QString() << MCPDebugKeys::textDiffRightInput()
+                                     << false;
+    QTest::newRow("document statistics") << documents << "doc_stats" << QString() << MCPDebugKeys::documentStatsInput()
+                                         << false;
+    QTest::newRow("text transform input")
+        << documents << "case_convert" << QString() << MCPDebugKeys::textTransformInput() << false;
+    QTest::newRow("text transform result")
+        << documents << "case_convert" << QString() << MCPDebugKeys::textTransformOutput() << false;
+    QTest::newRow("QR code content") << images << "qrcode_generate" << QString() << MCPDebugKeys::qrcodeContentField()
+                                     << false;
+    QTest::newRow("batch barcode content")
+        << images << "batch_barcode" << QString() << MCPDebugKeys::batchCodeContentField() << false;
+    QTest::newRow("licence text") << settings << QString() << MCPDebugKeys::settingsLicensesEntry()
+                                  << MCPDebugKeys::licensesText() << false;
+    QTest::newRow("feedback content") << "/settings/support" << QString() << QString()
+                                      << MCPDebugKeys::supportFeedbackContent() << false;
+    QTest::newRow("translation text") << "/translation" << QString() << QString()
+                                      << MCPDebugKeys::translationTextInput() << false;
+    QTest::newRow("assistant composer") << "/llm" << QString() << QString() << MCPDebugKeys::llmChatInput() << false;
+}
+
+// Tab may type a tab in an editor, but Ctrl+Tab and Ctrl+Shift+Tab always
+// move the focus to the next and the previous stop of the window's chain, so
+// the controls after an editor that keeps Tab are reached going forward.
+void TestKeyboardFocus::ctrlTabLeavesEveryMultiLineEditor()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, tool);
+    QFETCH(QString, entry);
+    QFETCH(QString, editor);
+    QFETCH(bool, tabTypes);
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *page = openRoute(h, route);
+    QVERIFY(page);
+    if (!tool.isEmpty()) {
+        Navigator *navigator = Navigator::of(page);
+        QVERIFY(navigator);
+        QWidget *toolPage = route == QLatin1String("/image-tools") ? ImageToolsPage::createToolPage(h.scope, tool)
+                                                                   : DocumentToolsPage::createToolPage(h.scope, tool);
+        QVERIFY(toolPage);
+        navigator->push(toolPage);
+    } else if (!entry.isEmpty()) {
+        auto *opener = page->findChild<QWidget *>(entry);
+        QVERIFY(opener);
+        Screens::tap(opener);
+    }
+    QWidget *field = nullptr;
+    const auto shownEditor = [&] {
+        for (QWidget *w : h.app->findChildren<QWidget *>(editor)) {
+            if ((qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) && w->isVisible() && w->isEnabled())
+                field = w;
+        }
+        return field != nullptr;
+    };
+    QTRY_VERIFY(shownEditor());
+    // The stops around the editor, once the chain is in the order Tab follows.
+    const auto neighbours = [&] {
+        const QList<QWidget *> stops = tabStopsOf(h.app.get());
+        const qsizetype at = stops.indexOf(field);
+        return at < 0 || stops.size() < 3
+                   ? std::pair<QWidget *, QWidget *>()
+                   : std::pair(stops.at((at + stops.size() - 1) % stops.size()), stops.at((at + 1) % stops.size()));
+    };
+    field->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
+    const auto [before, after] = neighbours();
+    QVERIFY2(after, qPrintable(focusNameOf(field)));
+    QCOMPARE(focusNameOf(QApplication::focusWidget()), focusNameOf(after));
+    field->setFocus(Qt::TabFocusReason);
+    // Shift+Tab comes as Backtab from the window system.
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(focusNameOf(QApplication::focusWidget()), focusNameOf(before));
+    // A plain Tab does what it did.
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    if (tabTypes) {
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(qobject_cast<QPlainTextEdit *>(field)->toPlainText().contains(QLatin1Char('\t')));
+    } else {
+        QCOMPARE(focusNameOf(QApplication::focusWidget()), focusNameOf(neighbours().second));
+    }
 }
 
 #include "test_keyboard_focus.moc"

@@ -3,6 +3,7 @@
 #include "core/debug/keys/app.h"
 #include "core/debug/keys/auth.h"
 #include "core/debug/keys/convert.h"
+#include "core/debug/keys/core.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/debug/keys/environment.h"
 #include "core/debug/keys/identity.h"
@@ -35,6 +36,7 @@
 #include "features/auth/ui/widgets/grpc_auth_required_listener.h"
 #include "features/classifier_manager/ui/pages/classifier_management/classifier_management_page.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
+#include "features/settings/ui/widgets/settings_section_builder.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/pages/home_page.h"
 #include "features/shell/ui/pages/placeholder_page.h"
@@ -61,6 +63,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
@@ -132,6 +136,8 @@ private Q_SLOTS:
     void homeFiltersTiles();
     void quickActionTextsShowWhole_data();
     void quickActionTextsShowWhole();
+    void updateNoticeCoversNoRowText_data();
+    void updateNoticeCoversNoRowText();
     void userMenuSignedOut();
     void finishedGroupsShowOnThreeTicks();
     void screenshots_data();
@@ -670,6 +676,67 @@ void TestShell::quickActionTextsShowWhole()
     }
     QVERIFY(Screens::shoot(harness.app.get(),
                            QStringLiteral("image_tools_quick_%1_%2.png").arg(language).arg(size.width())));
+}
+
+void TestShell::updateNoticeCoversNoRowText_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    for (const char *language : {"zh_CN", "en_US"}) {
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)})
+            QTest::addRow("%s %dx%d", language, size.width(), size.height()) << QString::fromLatin1(language) << size;
+    }
+}
+
+// A check for updates in this edition answers with a notice over the
+// settings page, scrolled down to the About rows where the user pressed it:
+// the bar covers the text of no row and no section heading, at the usual
+// window sizes.
+void TestShell::updateNoticeCoversNoRowText()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    ShellHarness harness(size, false, {}, language);
+    QVERIFY(QTest::qWaitForWindowExposed(harness.app.get()));
+    harness.router().go(QStringLiteral("/settings"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::settingsPage());
+    QWidget *page = harness.router().currentPage();
+    auto *scroll = page->findChild<QScrollArea *>(MCPDebugKeys::settingsPageScroll());
+    auto *update = page->findChild<SettingsTile *>(MCPDebugKeys::settingsCheckUpdate());
+    auto *listener = harness.app->findChild<AppFeedbackListener *>(MCPDebugKeys::appFeedbackListener());
+    QVERIFY(scroll && update && listener);
+    QCoreApplication::processEvents();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    update->tap();
+    QTRY_VERIFY(listener->currentSnackBar() && listener->currentSnackBar()->isVisible());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QWidget *window = harness.app.get();
+    const auto inWindow = [window](const QWidget *w, const QRect &r) {
+        return r.translated(w->mapTo(window, QPoint()));
+    };
+    const QRect bar = inWindow(listener->currentSnackBar(), listener->currentSnackBar()->rect());
+    QVERIFY(window->rect().contains(bar));
+    int texts = 0;
+    for (const QWidget *area : page->findChildren<QWidget *>()) {
+        if (!qobject_cast<const SettingsTile *>(area) && !qobject_cast<const SettingsCardSection *>(area))
+            continue;
+        for (const QLabel *label : area->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            // The lines the label draws, as far as they show in the page's view.
+            const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect drawn = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+            const QRect shown = inWindow(label, drawn & label->visibleRegion().boundingRect());
+            if (shown.isEmpty())
+                continue;
+            ++texts;
+            QVERIFY2(!shown.intersects(bar), qPrintable(QStringLiteral("%1 under the notice").arg(label->text())));
+        }
+    }
+    QVERIFY(texts > 4);
+    QVERIFY(Screens::shoot(window, QStringLiteral("settings_update_notice_%1_%2.png").arg(language).arg(size.width())));
 }
 
 void TestShell::userMenuSignedOut()

@@ -80,8 +80,10 @@
     X(imagesToPdfListDrop, "images_to_pdf_list_drop")                                                                  \
     X(imagesToPdfPageSize, "images_to_pdf_page_size")                                                                  \
     X(imagesToPdfThumbnail, "images_to_pdf_thumbnail")                                                                 \
+    X(markdownEditorInput, "markdown_editor_input")                                                                    \
     X(markdownEditorPage, "markdown_editor_page")                                                                      \
     X(markdownPaneHeader, "markdown_pane_header")                                                                      \
+    X(markdownPreview, "markdown_preview")                                                                             \
     X(outputFolderClear, "output_folder_clear")                                                                        \
     X(outputFolderName, "output_folder_name")                                                                          \
     X(pdfExtractOptions, "pdf_extract_options")                                                                        \
@@ -130,9 +132,11 @@
     X(reorderDragHandle, "reorder_drag_handle")                                                                        \
     X(reorderableCardList, "reorderable_card_list")                                                                    \
     X(textDiffCompare, "text_diff_compare")                                                                            \
+    X(textDiffLeftInput, "text_diff_left_input")                                                                       \
     X(textDiffLeftOpen, "text_diff_left_open")                                                                         \
     X(textDiffPage, "text_diff_page")                                                                                  \
     X(textDiffPanelHeader, "text_diff_panel_header")                                                                   \
+    X(textDiffRightInput, "text_diff_right_input")                                                                     \
     X(textDiffRightOpen, "text_diff_right_open")                                                                       \
     X(textDiffSimilarity, "text_diff_similarity")                                                                      \
     X(textDiffStatChip, "text_diff_stat_chip")                                                                         \

@@ -53,6 +53,7 @@
     X(settingsLogoutConfirm, "settings_logout_confirm")                                                                \
     X(settingsLogoutDialog, "settings_logout_dialog")                                                                  \
     X(settingsLogoutRemoveCerts, "settings_logout_remove_certs")                                                       \
+    X(settingsLogsEntry, "settings_logs_entry")                                                                        \
     X(settingsPage, "SettingsPage")                                                                                    \
     X(settingsPageList, "settings_page_list")                                                                          \
     X(settingsPageScroll, "settings_page_scroll")                                                                      \

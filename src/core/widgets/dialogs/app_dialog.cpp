@@ -9,6 +9,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
+#include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -110,8 +111,32 @@ ResponsiveDialog::~ResponsiveDialog()
     delete m_scrim;
 }
 
+namespace {
+
+// The first text a dialog part shows, in the order its labels were made (the
+// heading first): the name of a dialog that has no title of its own.
+QString firstShownText(const QWidget *part, const QWidget *dialog)
+{
+    for (const QLabel *label : part->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(dialog))
+            continue;
+        const QString text = Qt::mightBeRichText(label->text())
+                                 ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                 : label->text();
+        if (!text.trimmed().isEmpty())
+            return text.simplified();
+    }
+    return {};
+}
+
+} // namespace
+
 void ResponsiveDialog::showEvent(QShowEvent *event)
 {
+    // A reader announces a window by its title: a dialog whose caller gave
+    // none is named by the heading it shows.
+    if (windowTitle().isEmpty())
+        setWindowTitle(firstShownText(m_titleWidget ? m_titleWidget.data() : this, this));
     QDialog::showEvent(event);
     QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
     if (!window || m_scrim)
@@ -131,11 +156,13 @@ void ResponsiveDialog::setTitle(const QString &title)
 {
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
+    setWindowTitle(title);
 }
 
 void ResponsiveDialog::setTitleWidget(QWidget *title)
 {
     m_title->hide();
+    m_titleWidget = title;
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, title);
 }
 

@@ -25,8 +25,10 @@ public:
     explicit ResponsiveDialog(QWidget *parent, bool barrierDismissible = false);
     ~ResponsiveDialog() override;
 
+    // Also the window's title, which names the dialog to a screen reader.
     void setTitle(const QString &title);
-    // A title of the caller's own (icon, text and a button) in the title's place.
+    // A title of the caller's own (icon, text and a button) in the title's
+    // place; its first text names the dialog, unless a window title is set.
     void setTitleWidget(QWidget *title);
     void setContent(QWidget *content);
     void addAction(QWidget *action);
@@ -55,6 +57,7 @@ private:
     RejectGuard m_rejectGuard;
     bool m_barrierDismissible = false;
     QLabel *m_title = nullptr;
+    QPointer<QWidget> m_titleWidget;
     QVBoxLayout *m_body = nullptr;
     QHBoxLayout *m_actions = nullptr;
 };

@@ -37,6 +37,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
+#include <QtGui/QAccessible>
 #include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -765,6 +766,8 @@ void TestImageStitchPage::dialogTitles()
     settings.columns = 3;
     StitchFullscreenPreviewDialog grid(container, theme, {stitchItem(10, 10), stitchItem(20, 20)}, settings, &host);
     QCOMPARE(grid.title(), QStringLiteral("拼接预览 - 网格(3列)"));
+    // The window is named by the title it shows.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&grid)->text(QAccessible::Name), grid.title());
     QCOMPARE(grid.countText(), QStringLiteral("2 张图片"));
     QVERIFY(!grid.showsCheckerboard());
     settings.direction = QStringLiteral("vertical");

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QScopedValueRollback>
@@ -18,7 +19,7 @@ AuthTextField::AuthTextField(const QString &key, const QString &label, Options o
     setAccessibleName(label);
     setMinimumHeight(40);
     if (!m_options.icon.isEmpty())
-        m_leading = addAction(QIcon(), QLineEdit::LeadingPosition);
+        m_leading = addDecorativeIcon(this, QIcon());
     if (m_options.secret) {
         setEchoMode(QLineEdit::Password);
         setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase

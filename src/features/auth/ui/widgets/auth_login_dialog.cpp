@@ -62,6 +62,8 @@ QCoro::Task<> showAuthLoginDialog(ProviderContainer &container, QWidget *context
         co_return;
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr, false);
     dialog->setObjectName(MCPDebugKeys::authLoginDialog());
+    // The page heads itself with the program's name; the window says what it is for.
+    dialog->setWindowTitle(i18n::tr(&container, QStringLiteral("auth.sign_in"), QStringLiteral("登录")));
     dialog->setMaximumHeight(680);
     dialog->layout()->setContentsMargins(24, 20, 16, 16);
     QPointer<ResponsiveDialog> guard(dialog);

@@ -9,6 +9,7 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/stack_pages.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/ad/ui/region/search_promotion_region.h"
 #include "features/ad/ui/settings/promotion_settings_page.h"
@@ -171,7 +172,7 @@ void SearchPage::buildQueryBar(QVBoxLayout *column)
     row->addWidget(settings);
     m_query = new QLineEdit(m_queryBar);
     m_query->setObjectName(MCPDebugKeys::searchQueryInput());
-    m_searchIcon = m_query->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchIcon = addDecorativeIcon(m_query, QIcon());
     m_clear = m_query->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_clear->setObjectName(MCPDebugKeys::searchClear());
     m_clear->setVisible(false);

@@ -5,6 +5,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtGui/QAction>
@@ -56,7 +57,7 @@ KBFileRecordsToolbar::KBFileRecordsToolbar(QWidget *parent)
     m_search = new QLineEdit(this);
     m_search->setObjectName(MCPDebugKeys::knowledgeFilePoolSearch());
     m_search->setMinimumHeight(36);
-    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchIcon = addDecorativeIcon(m_search, QIcon());
     m_searchIcon->setObjectName(MCPDebugKeys::knowledgeFilePoolSearchIcon());
     m_clearAction = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_clearAction->setObjectName(MCPDebugKeys::knowledgeFilePoolSearchClear());

@@ -2,6 +2,7 @@
 
 #include "core/debug/keys/image_tools.h"
 #include "core/debug/keys/settings.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/toggle_switch.h"
@@ -53,6 +54,8 @@ SettingsTile::SettingsTile(QWidget *parent)
     m_chevron->setFixedSize(18, 18);
     m_chevron->hide();
     m_row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    // A notice may lie over a row's end, never over what the row says.
+    AppFeedbackListener::keepTextClearOfNotices(this);
     applyTheme();
 }
 
@@ -232,6 +235,8 @@ SettingsCardSection::SettingsCardSection(const QString &icon, QWidget *parent)
     m_entries->setContentsMargins(0, 6, 0, 6);
     m_entries->setSpacing(0);
     column->addWidget(m_card);
+    // Its heading as well as its rows.
+    AppFeedbackListener::keepTextClearOfNotices(this);
     applyTheme();
 }
 

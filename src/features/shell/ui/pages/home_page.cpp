@@ -7,6 +7,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/shell/presentation/providers/shell_providers.h"
@@ -412,7 +413,7 @@ void HomePage::buildTitleRow(QVBoxLayout *body, QWidget *content)
     QFont searchFont = m_search->font();
     searchFont.setPixelSize(13);
     m_search->setFont(searchFont);
-    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchIcon = addDecorativeIcon(m_search, QIcon());
     searchRow->addWidget(m_search);
     m_clear = new QToolButton(m_searchBox);
     m_clear->setObjectName(MCPDebugKeys::homeSearchClear());

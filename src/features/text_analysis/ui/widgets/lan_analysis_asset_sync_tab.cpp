@@ -15,6 +15,7 @@
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/tappable_card.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
@@ -138,8 +139,8 @@ void LanAnalysisAssetSyncTab::buildPeerList()
     m_search->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerSearch());
     m_search->setPlaceholderText(QStringLiteral("搜索节点"));
     m_search->setText(m_container.read(analysisAssetSyncPeerSearchProvider));
-    m_search->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(this).textTertiary, 18),
-                        QLineEdit::LeadingPosition);
+    addDecorativeIcon(m_search,
+                      AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(this).textTertiary, 18));
     m_clear =
         m_search->addAction(AppIcons::icon(QStringLiteral("clear"), ThemeContextX::semantic(this).textTertiary, 18),
                             QLineEdit::TrailingPosition);

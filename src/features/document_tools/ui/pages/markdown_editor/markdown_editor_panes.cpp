@@ -29,6 +29,7 @@ MarkdownEditorPanes::MarkdownEditorPanes(const ThemeData &theme, const QString &
     m_lineCount = makeTextLabel({}, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary);
     editorColumn->addWidget(buildPaneHeader(QStringLiteral("code"), scheme.primary, editorTitle, m_lineCount));
     m_editor = new QPlainTextEdit(m_editorPane);
+    m_editor->setObjectName(MCPDebugKeys::markdownEditorInput());
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(hint);
     m_editor->setAccessibleName(editorTitle);
@@ -47,6 +48,7 @@ MarkdownEditorPanes::MarkdownEditorPanes(const ThemeData &theme, const QString &
     previewColumn->setSpacing(0);
     previewColumn->addWidget(buildPaneHeader(QStringLiteral("preview"), scheme.secondary, previewTitle, nullptr));
     m_preview = new MarkdownPreview(theme, previewPane);
+    m_preview->setObjectName(MCPDebugKeys::markdownPreview());
     m_preview->setAccessibleName(previewTitle);
     m_preview->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; }")
                                  .arg(cssColor(scheme.surface), cssColor(scheme.onSurface)));

@@ -94,6 +94,8 @@ QWidget *StitchFullscreenPreviewDialog::buildTitleBar(ProviderContainer &contain
     }
     m_title = new QLabel(title, m_titleBar);
     m_title->setObjectName(MCPDebugKeys::stitchFullscreenTitle());
+    // A reader announces the window by its title.
+    setWindowTitle(title);
     m_title->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-weight: bold; font-size: 16px; }").arg(cssColor(tone.primary)));
     header->addWidget(m_title);

@@ -9,6 +9,7 @@
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/controls/stack_pages.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/lan_sharing/ui/pages/compute_audit/lan_compute_audit_list.h"
 #include "features/lan_sharing/ui/widgets/compute/lan_compute_audit_detail.h"
@@ -137,7 +138,7 @@ void LanComputeAuditPage::buildFilters(QWidget *pane, QVBoxLayout *paneColumn)
     m_filters->setSpacing(12);
     m_search = new QLineEdit(pane);
     m_search->setObjectName(MCPDebugKeys::lanComputeAuditSearch());
-    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchIcon = addDecorativeIcon(m_search, QIcon());
     m_clear = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_clear->setObjectName(MCPDebugKeys::lanComputeAuditSearchClear());
     m_clear->setVisible(false);

@@ -7,6 +7,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/lan_sharing/presentation/utils/lan_text_utils.h"
 #include "features/lan_sharing/ui/pages/peers/lan_peer_widgets.h"
@@ -277,7 +278,7 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
     auto *field = new QLineEdit(peer.nickname, content);
     field->setObjectName(MCPDebugKeys::lanNicknameField());
     field->setPlaceholderText(lanTr(container, "lan.nickname_hint", "留空则使用原始名称"));
-    field->addAction(AppIcons::icon(QStringLiteral("edit"), semantic.textSecondary, 20), QLineEdit::LeadingPosition);
+    addDecorativeIcon(field, AppIcons::icon(QStringLiteral("edit"), semantic.textSecondary, 20));
     field->setMinimumHeight(40);
     fieldLabel->setBuddy(field);
     column->addWidget(field);

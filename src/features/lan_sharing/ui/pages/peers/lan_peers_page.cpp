@@ -19,6 +19,7 @@
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
@@ -278,7 +279,7 @@ void LanPeersPage::buildSearchBar()
 
     m_searchField = new QLineEdit(m_searchBar);
     m_searchField->setObjectName(MCPDebugKeys::lanSearchField());
-    m_searchLeading = m_searchField->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchLeading = addDecorativeIcon(m_searchField, QIcon());
     m_searchClear = m_searchField->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_searchClear->setObjectName(MCPDebugKeys::lanSearchClear());
     m_searchClear->setVisible(false);
@@ -330,7 +331,7 @@ void LanPeersPage::buildListSection()
     m_filterField = new QLineEdit(m_filterStrip);
     m_filterField->setObjectName(MCPDebugKeys::lanPeerLocalSearch());
     m_filterField->setClearButtonEnabled(true);
-    m_filterField->addAction(QIcon(), QLineEdit::LeadingPosition)->setObjectName(MCPDebugKeys::lanFilterIcon());
+    addDecorativeIcon(m_filterField, QIcon())->setObjectName(MCPDebugKeys::lanFilterIcon());
     connect(m_filterField, &QLineEdit::textChanged, this, [this](const QString &text) { onFilterChanged(text); });
     strip->addWidget(m_filterField, 0, 1);
     column->addWidget(m_filterStrip);

@@ -6,6 +6,7 @@
 #include "core/state/reduced_motion_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
@@ -377,8 +378,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         field->setPlaceholderText(text("lan.compute_search_hint", QStringLiteral("搜索节点 / IP / 模型")));
         field->setFixedHeight(34);
         field->setClearButtonEnabled(true);
-        field->addAction(AppIcons::icon(QStringLiteral("search"), semantic.textTertiary, 16),
-                         QLineEdit::LeadingPosition);
+        addDecorativeIcon(field, AppIcons::icon(QStringLiteral("search"), semantic.textTertiary, 16));
         field->setText(m_query);
         connect(field, &QLineEdit::textChanged, this, [this](const QString &query) {
             m_query = query;

@@ -65,7 +65,7 @@ void SettingsPage::buildAboutSection()
         forwardTile(m_about->card(), QStringLiteral("fact_check"), QStringLiteral("settings_version_scope_entry"));
     m_scopeTile->setTappable(true);
     connect(m_scopeTile, &SettingsTile::tapped, this, &SettingsPage::openVersionScope);
-    m_logsTile = forwardTile(m_about->card(), QStringLiteral("receipt_long"), QStringLiteral("settings_logs_entry"));
+    m_logsTile = forwardTile(m_about->card(), QStringLiteral("receipt_long"), MCPDebugKeys::settingsLogsEntry());
     m_logsTile->setTappable(true);
     connect(m_logsTile, &SettingsTile::tapped, this, &SettingsPage::openLogSettings);
     m_updateTile = forwardTile(m_about->card(), QStringLiteral("system_update"), MCPDebugKeys::settingsCheckUpdate());

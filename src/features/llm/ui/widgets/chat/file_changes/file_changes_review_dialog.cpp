@@ -9,6 +9,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/ui/widgets/chat/file_changes/file_change_views.h"
 #include "features/llm/ui/widgets/chat/message_blocks/message_sources.h"
@@ -588,8 +589,8 @@ QWidget *FileChangesReviewDialog::buildFileSelector(QWidget *parent)
         m_filter->setObjectName(MCPDebugKeys::fileReviewFilter());
         m_filter->setPlaceholderText(
             m_i18n.tr(QStringLiteral("file.review.filter_files_hint"), QStringLiteral("筛选文件...")));
-        m_filter->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(box).textSecondary, 16),
-                            QLineEdit::LeadingPosition);
+        addDecorativeIcon(m_filter,
+                          AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(box).textSecondary, 16));
         m_filter->setText(m_filterQuery);
         m_filter->setClearButtonEnabled(true);
         connect(m_filter, &QLineEdit::textChanged, this, &FileChangesReviewDialog::setFilterQuery);

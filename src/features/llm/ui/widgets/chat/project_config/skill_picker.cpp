@@ -12,6 +12,7 @@
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_skill_tool_providers.h"
@@ -164,8 +165,7 @@ private:
         m_search->setPlaceholderText(
             project_config::text(container, "skill.picker.search_hint", "搜索标题、描述或标签"));
         m_search->setAccessibleName(m_search->placeholderText());
-        m_search->addAction(AppIcons::icon(QStringLiteral("search"), theme.colorScheme.onSurfaceVariant, 18),
-                            QLineEdit::LeadingPosition);
+        addDecorativeIcon(m_search, AppIcons::icon(QStringLiteral("search"), theme.colorScheme.onSurfaceVariant, 18));
         m_clearSearch =
             m_search->addAction(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18),
                                 QLineEdit::TrailingPosition);

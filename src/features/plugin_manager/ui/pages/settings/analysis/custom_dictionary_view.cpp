@@ -10,6 +10,7 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
@@ -406,9 +407,8 @@ void CustomDictionaryView::buildEditor()
     m_search->setObjectName(MCPDebugKeys::analysisEntrySearch());
     m_search->setPlaceholderText(
         text(m_container, "plugin_manager.analysis.search_entries", QStringLiteral("搜索词条...")));
-    m_search->addAction(
-        AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18),
-        QLineEdit::LeadingPosition);
+    addDecorativeIcon(
+        m_search, AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18));
     // Only a submission searches, with the text as typed.
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         m_query = m_search->text();

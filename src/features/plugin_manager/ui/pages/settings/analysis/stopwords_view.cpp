@@ -7,6 +7,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/focus/decorative_icons.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
@@ -199,9 +200,8 @@ void StopwordsView::buildData()
     m_filter->setObjectName(MCPDebugKeys::analysisStopwordFilter());
     m_filter->setPlaceholderText(
         text(m_container, "plugin_manager.analysis.search_stopwords", QStringLiteral("搜索停用词...")));
-    m_filter->addAction(
-        AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18),
-        QLineEdit::LeadingPosition);
+    addDecorativeIcon(
+        m_filter, AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18));
     m_filter->setClearButtonEnabled(false);
     top->addWidget(m_filter, 1);
     auto *add = analysis_view::button(m_data, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
