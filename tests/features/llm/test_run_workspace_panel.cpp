@@ -1099,6 +1099,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
         QVERIFY(sheet->isModal());
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("执行工作区"));
         QCOMPARE(sheet->height(), 450); // 9/16 of the window
         QCOMPARE(sheet->width(), 640);
         auto *inSheet = sheet->findChild<RunWorkspacePanel *>();

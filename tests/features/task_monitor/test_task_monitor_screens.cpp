@@ -99,6 +99,11 @@ void TestTaskMonitorScreens::monitor()
         host.show();
         QDialog *dialog = showTaskGraphDialog(container, &host, "kb-import-7f3a", QString());
         QTRY_VERIFY(!dialog->findChild<TaskGraphDialog *>()->loading());
+        // A screen reader names the window by the heading it shows.
+        const QHash<QString, QString> titles{{QStringLiteral("zh_CN"), QStringLiteral("任务关系图")},
+                                             {QStringLiteral("zh_TW"), QStringLiteral("任務關係圖")},
+                                             {QStringLiteral("en_US"), QStringLiteral("Task graph")}};
+        QCOMPARE(dialog->windowTitle(), titles.value(language));
         QVERIFY(Screens::shoot(dialog, QStringLiteral("task_monitor_graph_%1.png").arg(suffix)));
         dialog->close();
     }

@@ -638,6 +638,8 @@ void LLMChatPage::showCompactRunWorkspace()
     const ThemeData &theme = ThemeContextX::of(this);
     auto *sheet = new QDialog(host, Qt::Dialog | Qt::FramelessWindowHint);
     sheet->setObjectName(MCPDebugKeys::llmRunWorkspaceSheet());
+    // Frameless, it shows no title; a screen reader still names it by one.
+    sheet->setWindowTitle(m_openRunWorkspace->toolTip());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setAttribute(Qt::WA_StyledBackground);
     sheet->setStyleSheet(QStringLiteral("#llm_run_workspace_sheet { background: %1; border-top: 1px solid %2; }"

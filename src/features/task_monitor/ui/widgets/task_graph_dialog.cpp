@@ -117,6 +117,8 @@ TaskGraphDialog::~TaskGraphDialog() = default;
 void TaskGraphDialog::retranslate()
 {
     m_title->setText(i18n::tr(&m_container, QStringLiteral("task_monitor.graph.title")));
+    // The dialog around the body is named by the heading it shows.
+    window()->setWindowTitle(m_title->text());
     const QString space = m_query.space.isEmpty() ? QStringLiteral("public") : m_query.space;
     m_space->setText(
         i18n::tr(&m_container, QStringLiteral("task_monitor.graph.space"), {}, {{QStringLiteral("space"), space}}));
