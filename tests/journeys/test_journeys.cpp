@@ -1345,43 +1345,47 @@ void TestJourneys::runLeavesFocusOnItsControls()
 
 void TestJourneys::keysMoveTheFocusStraight_data()
 {
-    // The window's language, the page's catalogue and card, the control that
-    // adds a picture and the one that changes it once it shows (none on a
-    // page without one), and the page's way back.
+    // The window's language, the page's catalogue and card, the key that
+    // opens it there, the control that adds a picture and the one that
+    // changes it once it shows (none on a page without one), and the page's
+    // way back.
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("opens");
     QTest::addColumn<QString>("add");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("back");
-    const QString en = QStringLiteral("en_US");
-    const QString zh = QStringLiteral("zh_CN");
-    QTest::newRow("basic information en") << en << "Image Tools"
-                                          << "Basic information"
-                                          << "Select image"
-                                          << "Change"
-                                          << "Back";
-    QTest::newRow("EXIF data en") << en << "Image Tools"
-                                  << "EXIF data"
-                                  << "Select image"
-                                  << "Change Picture"
-                                  << "Back";
-    QTest::newRow("colour analysis en") << en << "Image Tools"
-                                        << "Colour analysis"
-                                        << "Select image"
-                                        << "Change"
-                                        << "Back";
-    QTest::newRow("basic information zh") << zh << "图片工具"
-                                          << "基本信息"
-                                          << "选择图片"
-                                          << "更换"
-                                          << "返回";
-    QTest::newRow("merge zh") << zh << "文档工具"
-                              << "PDF 合并" << QString() << QString() << "返回";
+    struct Row
+    {
+        const char *tag;
+        const char *language;
+        const char *catalogue;
+        const char *card;
+        const char *opens;
+        const char *add;
+        const char *change;
+        const char *back;
+    };
+    const Row rows[]{
+        {"basic information en", "en_US", "Image Tools", "Basic information", "Return", "Select image", "Change",
+         "Back"},
+        {"EXIF data en", "en_US", "Image Tools", "EXIF data", "space", "Select image", "Change Picture", "Back"},
+        {"colour analysis en", "en_US", "Image Tools", "Colour analysis", "Return", "Select image", "Change", "Back"},
+        {"basic information zh", "zh_CN", "图片工具", "基本信息", "space", "选择图片", "更换", "返回"},
+        {"merge en", "en_US", "Document Tools", "Merge PDF", "space", "", "", "Back"},
+        {"merge zh", "zh_CN", "文档工具", "PDF 合并", "Return", "", "", "返回"},
+    };
+    for (const Row &row : rows) {
+        QTest::newRow(row.tag) << QString::fromLatin1(row.language) << QString::fromUtf8(row.catalogue)
+                               << QString::fromUtf8(row.card) << QString::fromLatin1(row.opens)
+                               << QString::fromUtf8(row.add) << QString::fromUtf8(row.change)
+                               << QString::fromUtf8(row.back);
+    }
 }
 
 // By keys alone, a reader that follows the focus hears only where it was
-// and where it lands: Enter on a card then the page's first control, a
+// and where it lands: Enter or Space on a card then the page's first control, a
 // picture typed into the picker then the control that changes it, Space on
 // the way back then the card again. Never the sidebar on the way, never an
 // object without a name.
@@ -1390,6 +1394,7 @@ void TestJourneys::keysMoveTheFocusStraight()
     QFETCH(QString, language);
     QFETCH(QString, catalogue);
     QFETCH(QString, card);
+    QFETCH(QString, opens);
     QFETCH(QString, add);
     QFETCH(QString, change);
     QFETCH(QString, back);
@@ -1410,8 +1415,8 @@ void TestJourneys::keysMoveTheFocusStraight()
     QVERIFY2(reader.waitReady(), qPrintable(reader.heard().join(QLatin1Char('\n'))));
     const Match backButton = Journey::named(back, ATSPI_ROLE_PUSH_BUTTON);
     QString heard;
-    DO(*program, pressLandsStraight(*program, reader, QStringLiteral("Return"), backButton, QString(), heard),
-       QStringLiteral("Enter on %1 to the page's %2: %3").arg(card, back, heard));
+    DO(*program, pressLandsStraight(*program, reader, opens, backButton, QString(), heard),
+       QStringLiteral("%1 on %2 to the page's %3: %4").arg(opens, card, back, heard));
     if (!add.isEmpty()) {
         path.clear();
         DO(*program, tabTo(*program, Journey::named(add), path),
