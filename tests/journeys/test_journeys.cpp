@@ -166,6 +166,25 @@ private:
     QString m_lines;
 };
 
+// What a reader said for each focus from `from` on, a mark before each one
+// that is nameless or neither on `ours` nor in a dialog of the window (a
+// picker); `stray` tells whether any was.
+QStringList focusesSaid(const QList<FocusReader::Focus> &heard, qsizetype from, const QStringList &ours, bool &stray)
+{
+    QStringList said;
+    stray = false;
+    for (qsizetype i = from; i < heard.size(); ++i) {
+        const FocusReader::Focus &focus = heard.at(i);
+        const bool picker = focus.window == QLatin1String("dialog");
+        const bool wrong = focus.name.isEmpty() || (!ours.contains(focus.path) && !picker);
+        stray = stray || wrong;
+        said << QStringLiteral("%1%2[%3]%4")
+                    .arg(wrong ? QStringLiteral("!") : QString(), focus.name, focus.role,
+                         picker ? QStringLiteral(" in the picker") : QString());
+    }
+    return said;
+}
+
 } // namespace
 
 #define NEED(var, program, match, what)                                                                                \
@@ -210,6 +229,8 @@ private Q_SLOTS:
     void typedPathKeepsTheKeyboard();
     void runLeavesFocusOnItsControls_data();
     void runLeavesFocusOnItsControls();
+    void keysMoveTheFocusStraight_data();
+    void keysMoveTheFocusStraight();
     void screenReaderFollowsALiveLanguageSwitch();
     void runLeavesOneFocusedObject_data();
     void runLeavesOneFocusedObject();
@@ -228,6 +249,11 @@ private:
                const std::function<void(const Node &)> &atStop = {});
     // On the open settings page, chooses English in the language list.
     void chooseEnglish(Program &program);
+    // Presses `keys` on the focused control and waits until the focus rests
+    // on a match: true when the reader heard nothing else on the way (only
+    // a picker's controls, where `answer` is typed into one that opens).
+    bool pressLandsStraight(Program &program, FocusReader &reader, const QString &keys, const Match &landing,
+                            const QString &answer, QString &heard);
     // Opens a catalogue's tool page with its card, as the keyboard journeys do.
     void openToolByCard(Program &program, const QString &catalogue, const QString &card,
                         const QString &back = QStringLiteral("返回"));
@@ -372,6 +398,65 @@ void TestJourneys::chooseEnglish(Program &program)
     NEED(english, program, Journey::named(QStringLiteral("English"), ATSPI_ROLE_LIST_ITEM),
          QStringLiteral("no English"));
     DO(program, program.click(*english), QStringLiteral("cannot choose English"));
+}
+
+bool TestJourneys::pressLandsStraight(Program &program, FocusReader &reader, const QString &keys, const Match &landing,
+                                      const QString &answer, QString &heard)
+{
+    const std::optional<Node> starter = program.focused(0);
+    if (!starter) {
+        heard = QStringLiteral("nothing holds the focus before ") + keys;
+        return false;
+    }
+    // What the reader heard before (the Tabs that got here) is not of this
+    // press: it lags, so wait until it has said the start and gone quiet.
+    qsizetype from = -1;
+    for (int waited = 0; waited < 6000; waited += 300) {
+        QTest::qWait(300);
+        const QList<FocusReader::Focus> all = reader.focuses();
+        const bool quiet = all.size() == from;
+        from = all.size();
+        if (quiet && !all.isEmpty() && all.constLast().path == starter->path())
+            break;
+    }
+    if (!program.key(keys)) {
+        heard = QStringLiteral("cannot press ") + keys;
+        return false;
+    }
+    if (!answer.isEmpty()) {
+        const std::optional<Node> picker = program.find(withRole(ATSPI_ROLE_DIALOG), kWait);
+        if (!picker || !program.typeText(answer) || !program.key(QStringLiteral("Return"))
+            || !QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait)) {
+            heard = QStringLiteral("no picker took ") + answer;
+            return false;
+        }
+    }
+    std::optional<Node> focus;
+    const bool landed = QTest::qWaitFor(
+        [&] {
+            focus = program.focused(0);
+            return focus && landing(*focus);
+        },
+        kWait);
+    if (!landed) {
+        heard = QStringLiteral("the focus rests on ")
+                + (focus ? focus->name() + QLatin1Char('[') + focus->roleName() + QLatin1Char(']')
+                         : QStringLiteral("nothing"));
+        return false;
+    }
+    // The reader has heard the landing, and whatever came after it within a moment.
+    const QString path = focus->path();
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<FocusReader::Focus> all = reader.focuses();
+            return all.size() > from && all.constLast().path == path;
+        },
+        3000);
+    QTest::qWait(500);
+    bool stray = false;
+    heard = focusesSaid(reader.focuses(), from, {starter->path(), path}, stray).join(QStringLiteral(" > "));
+    qInfo().noquote() << "heard:" << heard;
+    return !stray;
 }
 
 bool TestJourneys::tabTo(Program &program, const Match &match, QStringList &path,
@@ -1250,21 +1335,104 @@ void TestJourneys::runLeavesFocusOnItsControls()
         },
         3000);
     QTest::qWait(500);
-    QStringList said;
     bool stray = false;
-    for (const FocusReader::Focus &heard : reader.focuses()) {
-        const bool mine = heard.path == starter->path() || heard.path == landing;
-        const bool picker = heard.window == QLatin1String("dialog");
-        const bool wrong = heard.name.isEmpty() || (!mine && !picker);
-        stray = stray || wrong;
-        said << QStringLiteral("%1%2[%3]%4")
-                    .arg(wrong ? QStringLiteral("!") : QString(), heard.name, heard.role,
-                         picker ? QStringLiteral(" in the picker") : QString());
-    }
+    const QStringList said = focusesSaid(reader.focuses(), 0, {starter->path(), landing}, stray);
     DO(*program, !stray,
        QStringLiteral("on its way from %1 to %2 the focus passes: %3")
            .arg(run, after, said.join(QStringLiteral(" > "))));
     report(qPrintable(QStringLiteral("run focus ") + card), watch);
+}
+
+void TestJourneys::keysMoveTheFocusStraight_data()
+{
+    // The window's language, the page's catalogue and card, the key that
+    // opens it there, the control that adds a picture and the one that
+    // changes it once it shows (none on a page without one), and the page's
+    // way back.
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("back");
+    struct Row
+    {
+        const char *tag;
+        const char *language;
+        const char *catalogue;
+        const char *card;
+        const char *opens;
+        const char *add;
+        const char *change;
+        const char *back;
+    };
+    const Row rows[]{
+        {"basic information en", "en_US", "Image Tools", "Basic information", "Return", "Select image", "Change",
+         "Back"},
+        {"EXIF data en", "en_US", "Image Tools", "EXIF data", "space", "Select image", "Change Picture", "Back"},
+        {"colour analysis en", "en_US", "Image Tools", "Colour analysis", "Return", "Select image", "Change", "Back"},
+        {"basic information zh", "zh_CN", "图片工具", "基本信息", "space", "选择图片", "更换", "返回"},
+        {"merge en", "en_US", "Document Tools", "Merge PDF", "space", "", "", "Back"},
+        {"merge zh", "zh_CN", "文档工具", "PDF 合并", "Return", "", "", "返回"},
+    };
+    for (const Row &row : rows) {
+        QTest::newRow(row.tag) << QString::fromLatin1(row.language) << QString::fromUtf8(row.catalogue)
+                               << QString::fromUtf8(row.card) << QString::fromLatin1(row.opens)
+                               << QString::fromUtf8(row.add) << QString::fromUtf8(row.change)
+                               << QString::fromUtf8(row.back);
+    }
+}
+
+// By keys alone, a reader that follows the focus hears only where it was
+// and where it lands: Enter or Space on a card then the page's first control, a
+// picture typed into the picker then the control that changes it, Space on
+// the way back then the card again. Never the sidebar on the way, never an
+// object without a name.
+void TestJourneys::keysMoveTheFocusStraight()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, catalogue);
+    QFETCH(QString, card);
+    QFETCH(QString, opens);
+    QFETCH(QString, add);
+    QFETCH(QString, change);
+    QFETCH(QString, back);
+    const Stopwatch watch;
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
+    Journey::WindowManager manager(m_desktop);
+    QString error;
+    QVERIFY2(manager.start(&error), qPrintable(error));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("straight-") + tag, language);
+    QVERIFY(program);
+    NEED(destination, *program, Journey::named(catalogue), QStringLiteral("no destination ") + catalogue);
+    DO(*program, program->activate(*destination), QStringLiteral("cannot open ") + catalogue);
+    const Match cardButton = Journey::named(card, ATSPI_ROLE_PUSH_BUTTON);
+    QStringList path;
+    DO(*program, tabTo(*program, cardButton, path),
+       QStringLiteral("Tab never reaches %1: %2").arg(card, path.join(QStringLiteral(" > "))));
+    FocusReader reader(m_desktop.environment());
+    QVERIFY2(reader.waitReady(), qPrintable(reader.heard().join(QLatin1Char('\n'))));
+    const Match backButton = Journey::named(back, ATSPI_ROLE_PUSH_BUTTON);
+    QString heard;
+    DO(*program, pressLandsStraight(*program, reader, opens, backButton, QString(), heard),
+       QStringLiteral("%1 on %2 to the page's %3: %4").arg(opens, card, back, heard));
+    if (!add.isEmpty()) {
+        path.clear();
+        DO(*program, tabTo(*program, Journey::named(add), path),
+           QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
+        const Match changeButton = Journey::named(change, ATSPI_ROLE_PUSH_BUTTON);
+        DO(*program,
+           pressLandsStraight(*program, reader, QStringLiteral("space"), changeButton,
+                              QDir(m_files).filePath(QStringLiteral("sunrise.jpg")), heard),
+           QStringLiteral("a picture typed into the picker of %1 to %2: %3").arg(add, change, heard));
+    }
+    path.clear();
+    DO(*program, tabTo(*program, backButton, path),
+       QStringLiteral("Tab never reaches %1: %2").arg(back, path.join(QStringLiteral(" > "))));
+    DO(*program, pressLandsStraight(*program, reader, QStringLiteral("space"), cardButton, QString(), heard),
+       QStringLiteral("Space on %1 back to %2: %3").arg(back, card, heard));
+    report(qPrintable(QStringLiteral("straight focus ") + card), watch);
 }
 
 // A reader that follows the focus keeps the names it has read; after a live

@@ -743,21 +743,33 @@ void TestKeyboardFocus::tabIntoSidePanelShowsTheControl()
 
 void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl_data()
 {
+    // The tool, its picker button, and where the focus goes straight to from
+    // it (any named control where empty).
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("select");
-    for (const char *tool : {"crop", "rotate", "watermark", "image_watermark", "effects", "image_info", "exif_info",
-                             "color_analysis", "resize", "compress", "stitch", "overlay"})
-        QTest::newRow(tool) << tool << MCPDebugKeys::imageDropZoneSelectImage();
-    QTest::newRow("metadata_remove") << "metadata_remove" << MCPDebugKeys::metadataSelectImage();
+    QTest::addColumn<QString>("landing");
+    for (const char *tool :
+         {"crop", "rotate", "watermark", "image_watermark", "effects", "resize", "compress", "stitch", "overlay"})
+        QTest::newRow(tool) << tool << MCPDebugKeys::imageDropZoneSelectImage() << QString();
+    // A busy view without controls shows while these read the picture.
+    QTest::newRow("image_info") << "image_info" << MCPDebugKeys::imageDropZoneSelectImage()
+                                << MCPDebugKeys::infoReplaceImage();
+    QTest::newRow("exif_info") << "exif_info" << MCPDebugKeys::imageDropZoneSelectImage()
+                               << MCPDebugKeys::exifReplaceImage();
+    QTest::newRow("color_analysis") << "color_analysis" << MCPDebugKeys::imageDropZoneSelectImage()
+                                    << MCPDebugKeys::colorChangeImage();
+    QTest::newRow("metadata_remove") << "metadata_remove" << MCPDebugKeys::metadataSelectImage() << QString();
 }
 
 // The picture chosen from the keyboard takes the place of the drop zone and
 // its button: the focus is on a control of the page that a reader names,
-// never on a bare frame.
+// never on a bare frame. Where the page names it, the focus goes there from
+// the picker straight: a reader is told of no busy view or frame on the way.
 void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl()
 {
     QFETCH(QString, tool);
     QFETCH(QString, select);
+    QFETCH(QString, landing);
     FakePlatform platform;
     QTemporaryDir dir;
     const QString photo = dir.filePath(QStringLiteral("photo.png"));
@@ -772,14 +784,23 @@ void TestKeyboardFocus::loadedPictureLeavesFocusOnAControl()
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible());
     platform.filePicker->answers.push_back({photo});
+    platform.filePicker->showsDialog = &showPickerDialog;
     button->setFocus(Qt::TabFocusReason);
+    std::optional<FocusTrail> trail(std::in_place, h.app.get());
     QTest::keyClick(button, Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(!button || !button->isVisible(), 10000);
-    const auto onANamedControl = [page] {
+    const auto onANamedControl = [page, &landing] {
         QWidget *focus = QApplication::focusWidget();
-        return focus && focus != page && page->isAncestorOf(focus) && unnamedControls(focus).isEmpty();
+        return focus && focus != page && page->isAncestorOf(focus) && unnamedControls(focus).isEmpty()
+               && (landing.isEmpty() || focus->objectName() == landing);
     };
     QTRY_VERIFY2(onANamedControl(), qPrintable(focusNameOf(QApplication::focusWidget())));
+    if (!landing.isEmpty()) {
+        QTest::qWait(100);
+        const QStringList strays = trail->strays({button.data(), QApplication::focusWidget()});
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral("; "))));
+    }
+    trail.reset();
     // Nor does Tab reach a bare frame anywhere on the page now.
     const QStringList unnamed = unnamedControls(page);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));

@@ -224,6 +224,15 @@ bool keepFocusOnLockedControl()
     return true;
 }
 
+bool parkFocusOnHiddenControl()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->isVisible())
+        return false;
+    keptWhileHidden() = focus;
+    return true;
+}
+
 bool tabLeavesLockedControl()
 {
     return movedByUser;

@@ -23,6 +23,12 @@ void returnFocusToReenabledControls();
 // chain two passes later.
 bool keepFocusOnLockedControl();
 
+// For a container's focusNextPrevChild while it swaps in a view with no
+// control (one that shows work under way): true when the focused control the
+// swap hid keeps the focus, unheard, taking no key but Tab and Shift+Tab,
+// until the container hands it on to the view that follows.
+bool parkFocusOnHiddenControl();
+
 // True while Tab or Shift+Tab moves the focus off a locked control: a move
 // of the user's, which a watcher of the focus leaves where it goes.
 bool tabLeavesLockedControl();

@@ -8,6 +8,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/focus/focus_return.h"
 #include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
@@ -17,6 +18,7 @@
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -91,8 +93,28 @@ AnalysisPageShell::~AnalysisPageShell() = default;
 
 void AnalysisPageShell::setView(View view)
 {
+    // The stack would give the busy view, which has no control, the focus: a
+    // nameless stop a reader speaks. The focus stays on the hidden picker
+    // button instead, and the view after it takes it straight from there.
+    QWidget *shown = m_views->widget(int(view));
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusInViews = focus && m_views->isAncestorOf(focus);
+    m_parking = focusInViews && focus->isVisible() && !firstFocusableIn(shown);
+    shown->setFocusProxy(m_parking ? focus : nullptr);
     m_views->setCurrentIndex(int(view));
+    m_parking = false;
+    shown->setFocusProxy(nullptr);
+    QWidget *parked = QApplication::focusWidget();
+    if (parked && m_views->isAncestorOf(parked) && !parked->isVisible()) {
+        if (QWidget *first = firstFocusableIn(shown))
+            first->setFocus(Qt::OtherFocusReason);
+    }
     m_clear->setVisible(view != View::empty);
+}
+
+bool AnalysisPageShell::focusNextPrevChild(bool next)
+{
+    return (m_parking && parkFocusOnHiddenControl()) || QWidget::focusNextPrevChild(next);
 }
 
 AnalysisPageShell::View AnalysisPageShell::view() const

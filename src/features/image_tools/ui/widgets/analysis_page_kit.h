@@ -66,6 +66,9 @@ Q_SIGNALS:
     void imageDropped(const QString &path);
     void clearRequested();
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void setDragging(bool dragging);
     void dropped(const QStringList &paths);
@@ -73,6 +76,8 @@ private:
     ThemeData m_theme;
     AnalysisPageOptions m_options;
     bool m_dragging = false;
+    // Set while a view without controls takes the place of the focused one.
+    bool m_parking = false;
     QString m_zoneAccepted;
     QToolButton *m_clear = nullptr;
     QStackedWidget *m_views = nullptr;
